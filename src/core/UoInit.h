@@ -1,0 +1,166 @@
+// The global object of the library and the library-wide state.
+//
+// TInitData owns every model object; each model object holds it as its Owner
+// and reaches its siblings through it (Owner->VoCaster, Owner->VoSteel, ...).
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace sm {
+
+class Workbook;
+class TInitData;
+class TSetting;
+class TSlab;
+class TCaster;
+class ToSteel;
+class TMould;
+class TRollers;
+class TNozzles;
+class TNozzleLayout;
+class TSecondaryCooling;
+class THeat;
+class TEvalue;
+class TBoundaryCondition;
+class TTemperatureFile;
+class TVirtualValues;
+class TKontiModel;
+class TTCPHttpDaemonXLS;
+
+// Base of the model classes: the owner and the class identifier.
+class TPersistent {
+ public:
+  explicit TPersistent(TInitData* owner = nullptr, int idClass = 0) : Owner(owner), IDClass(idClass) {}
+  virtual ~TPersistent() = default;
+  TPersistent(const TPersistent&) = delete;
+  TPersistent& operator=(const TPersistent&) = delete;
+
+  TInitData* Owner;
+  int IDClass;
+};
+
+// A model object owned by TInitData, reached like a plain pointer. The object
+// is released through its TPersistent base, so the owner's code needs no
+// knowledge of its class.
+template <class T>
+class Owned {
+ public:
+  T* get() const { return ptr_; }
+  T* operator->() const { return ptr_; }
+  T& operator*() const { return *ptr_; }
+  operator T*() const { return ptr_; }
+
+  template <class U>
+  T* Adopt(std::unique_ptr<U> object) {
+    Release();
+    ptr_ = object.get();
+    holder_ = std::move(object);
+    return ptr_;
+  }
+  // Clears the reference first, then releases the object.
+  void Release() {
+    ptr_ = nullptr;
+    holder_.reset();
+  }
+
+ private:
+  T* ptr_ = nullptr;
+  std::unique_ptr<TPersistent> holder_;
+};
+
+class TInitData : public TPersistent {
+ public:
+  TInitData();  // CreateInit
+  ~TInitData() override;
+
+  double Tminimal = 600;
+  double Tmaximal = 1600;
+  int TCPportServer = 0;
+  int TCPportClient = 0;
+  std::string TCP_IPServer = "127.0.0.1";
+  std::string TCP_IPClient = "127.0.0.1";
+  std::string FileNameCaster = "SmCasterKL01.xlsx";
+  double TimeOutput = 5.0;
+  double TimeStep = 0.5;
+  int GlobalStrand = 1;
+  int GlobalThickness = 200;
+  int GlobalWidth = 0;
+  std::atomic<int> GlobalCounterModel{0};
+
+  // GlobalStrand as two digits; a strand of 0 or less becomes 1 first.
+  std::string StrGlobalStrand();
+
+  Owned<THeat> VoHeat;
+  Owned<TTCPHttpDaemonXLS> VTCPHttpDaemonXLS;
+  Owned<TVirtualValues> VVirtualValues;
+  Owned<TTemperatureFile> VoTemperature;
+  Owned<TSlab> VoSlab;
+  Owned<TCaster> VoCaster;
+  Owned<TMould> VoMould;
+  Owned<TRollers> VoRollers;
+  Owned<TNozzleLayout> VoNozzleLayout;
+  Owned<TSecondaryCooling> VoSecondaryCooling;
+  Owned<TBoundaryCondition> VoBoundaryCondition;
+  TKontiModel* VKontiModel = nullptr;  // owned by the library-wide state
+  Owned<TEvalue> VoEvalue;
+  Owned<TNozzles> VoNozzles;
+  Owned<ToSteel> VoSteel;
+  Owned<TSetting> Setting;
+
+  // Sets the temporary, log and program directories.
+  void GetDirectory();
+  // Starts the event log, writes its header and creates the model objects.
+  void CreateObjets();
+  // The first two steps of CreateObjets: the log file of this strand in the
+  // log directory, and the header lines.
+  void StartEventLog();
+  // Releases the model objects in reverse order of their creation.
+  void DoneObjets();
+
+  // Key/value sheet of the library-wide settings.
+  void SetFromXLS(Workbook& xls, int NuList);
+  void GetToXLS(Workbook& xls, int NuList);
+
+ private:
+  bool footerDue_ = false;
+};
+
+// Working directories, each with a trailing separator.
+struct TWorkingDirectories {
+  std::filesystem::path Temp;
+  std::filesystem::path Log;
+  std::filesystem::path Program;
+};
+TWorkingDirectories& WorkingDirectories();
+
+// The log directory the rules give without logging anything: the folder
+// "log/qvelt/" of the "projectdir" environment variable when it exists, else
+// the system temporary directory.
+std::filesystem::path DefaultLogDirectory();
+
+// Library-wide state of the exports. The integer fields are atomic because
+// the calculation and auxiliary threads read some of them (LogLevel).
+struct TLibraryState {
+  std::atomic<int> Initialised{0};
+  std::unique_ptr<TInitData> InitData;
+  std::atomic<int> LogLevel{0};
+  std::atomic<int> LastResult{0};
+  std::atomic<int> ThreadCreated{0};
+  std::atomic<int> ThreadStarted{0};
+  std::atomic<int> CurrentSequence{0};
+  std::atomic<int> CurrentHeat{0};
+  std::atomic<int> TechnologyCallCount{0};
+  std::atomic<int> SecondaryCoolingCallCount{0};
+  // Guards every model object (TInitData and what it owns).
+  std::recursive_mutex ModelMutex;
+};
+TLibraryState& Library();
+
+// Shortcut for the model objects: the current log level.
+inline int LogLevel() { return Library().LogLevel.load(std::memory_order_relaxed); }
+
+}  // namespace sm

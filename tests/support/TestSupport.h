@@ -1,0 +1,53 @@
+// Helpers shared by the tests: a private temporary directory per test, the
+// "projectdir" environment pointed into it, and reading the event log.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace smtest {
+
+// A fresh directory under the system temporary directory, removed again when
+// the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets "projectdir" to a fresh temporary directory that has the subfolder
+// log/qvelt/, and points the event log there; restores the environment when
+// the object goes away.
+class ProjectDir {
+ public:
+  ProjectDir();
+  ~ProjectDir();
+  std::filesystem::path LogDir() const { return dir_.path() / "log" / "qvelt"; }
+  const std::filesystem::path& Root() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  bool hadOld_ = false;
+  std::string old_;
+};
+
+// Lines of a text file with CR LF stripped; empty when it does not exist.
+std::vector<std::string> ReadLines(const std::filesystem::path& file);
+
+// Lines of the active event log file.
+std::vector<std::string> LogLines();
+
+// Number of log lines that end in `tail` (e.g. "[W350] Warning reinit of VAD DLL").
+int CountLogLines(const std::string& tail);
+
+// Index of the first log line at or after `from` that contains `text`, or -1.
+int FindLogLine(const std::string& text, int from = 0);
+
+}  // namespace smtest
