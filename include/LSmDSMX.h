@@ -76,6 +76,163 @@ SM_API int32_t SM_CALL SmDone(void);
 /* Number of calculation steps done; wraps to 0 after 1 000 000. */
 SM_API int32_t SM_CALL SmCounter(void);
 
+
+/* ---- Calculation thread, heats and sequences ---------------------------- */
+
+/* Builds the field and the calculation thread from the current description
+ * and process data (the thread is left suspended). */
+SM_API int32_t SM_CALL SmInitThread(void);
+/* Starts (resumes) the calculation thread. */
+SM_API int32_t SM_CALL SmStartThread(void);
+/* Asks the calculation thread to end after its current step; does not wait. */
+SM_API int32_t SM_CALL SmStopThread(void);
+/* Ends and releases the calculation thread, waiting for it. */
+SM_API int32_t SM_CALL SmDoneThread(void);
+SM_API int32_t SM_CALL SmNewSequence(int32_t Sequence);
+SM_API int32_t SM_CALL SmFinishSequence(void);
+SM_API int32_t SM_CALL SmNewHeat(int32_t Heat);
+SM_API int32_t SM_CALL SmFinishHeat(void);
+
+/* ---- Process data --------------------------------------------------------- */
+
+#pragma pack(push, 4)
+
+/* SmSMold: 64 bytes. */
+typedef struct SmMoldBlock {
+  double Frequency;       /*  0 oscillation frequency; <= 0: 57, code 107 */
+  double Amplitude;       /*  8 mm; <= 0: 10, code 108 */
+  double NegativeStrip;   /* 16 */
+  double Thickness;       /* 24 mm; outside (100, 250]: 203, code 109 */
+  double ActualWidth;     /* 32 mm; outside (100, 1880]: 1530, code 110 */
+  int32_t WidthChangeMode;/* 40 */
+  int32_t Reserved;       /* 44 */
+  double OldWidth;        /* 48 */
+  double NewWidth;        /* 56 */
+} SmMoldBlock;
+
+/* SmSMoldCooling: 88 bytes. */
+typedef struct SmMoldCoolingBlock {
+  double TwInput;            /*  0 inlet water temperature, degC */
+  double PressureWaterInput; /*  8 bar */
+  double Reserved;           /* 16 */
+  double FlowSR;             /* 24 l/min, small-radius plate */
+  double DeltaTSR;           /* 32 K */
+  double FlowLR;             /* 40 */
+  double DeltaTLR;           /* 48 */
+  double FlowLeft;           /* 56 */
+  double DeltaTLeft;         /* 64 */
+  double FlowRight;          /* 72 */
+  double DeltaTRight;        /* 80 */
+} SmMoldCoolingBlock;
+
+/* SmSSecondaryCooling: 504 bytes. */
+typedef struct SmSecondaryCoolingBlock {
+  double Twater;             /*   0 degC */
+  double Pwater;             /*   8 bar */
+  double FlowTotal;          /*  16 l/min */
+  double Flow[20];           /*  24 l/min per loop */
+  double Pressure[20];       /* 184 bar per loop */
+  double Reserved[20];       /* 344 */
+} SmSecondaryCoolingBlock;
+
+/* SmSStrand: 520 bytes. */
+typedef struct SmStrandBlock {
+  int32_t STROperationMode;   /*   0 */
+  int32_t STRStrandCasting;   /*   4 */
+  int32_t STRCloseWarning;    /*   8 */
+  int32_t STRCloseStrand;     /*  12 */
+  double DRVStrandLength;     /*  16 mm */
+  double DRVTailoutLength;    /*  24 mm */
+  double DRVCastingSpeed;     /*  32 m/min */
+  double DRVDriveForce[20];   /*  40 */
+  double SegmentPressure[20]; /* 200 */
+  double SegmentSoftClamped[20]; /* 360 */
+} SmStrandBlock;
+
+/* SmSRollerCooling: 504 bytes. */
+typedef struct SmRollerCoolingBlock {
+  double TemperatureInputWater;  /*   0 */
+  double PressureInputWater;     /*   8 */
+  double WaterFlowPerAllRoller;  /*  16 */
+  double WaterFlow[20];          /*  24 */
+  double WaterPressure[20];      /* 184 */
+  double TemperatureOutputWater[20]; /* 344 */
+} SmRollerCoolingBlock;
+
+/* SmGetDimension: 64 bytes. */
+typedef struct SmDimensionRecord {
+  int32_t nw, nh, nz; /* 0, 4, 8 */
+  int32_t Unused;     /* 12 */
+  double dw, dh, dz;  /* 16, 24, 32 mm */
+  double Width, Height, Length; /* 40, 48, 56 mm */
+} SmDimensionRecord;
+
+#pragma pack(pop)
+
+/* Ladle stopper, tundish stopper, net steel weight in ladle and tundish,
+ * ladle temperature. */
+SM_API int32_t SM_CALL SmSLadleTundish(double LadleStopper, double TundishStopper, double NetWeightSteelLadle,
+                                       double NetWeightSteelTundish, double LadleTemperature);
+/* Cast temperature (degC, >= 1200 else 1560 and code 100), casting speed
+ * (m/min), mould level (mm, in (0, 700) else 100 and code 101), operation
+ * mode (0/11 no strand, 2 dummy bar, 3 full strand, 7 tail-out), casting mode. */
+SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed, double Level, int32_t OperationMode,
+                                     int32_t CastingMode);
+SM_API int32_t SM_CALL SmSMold(SmMoldBlock Block);
+SM_API int32_t SM_CALL SmSMoldCooling(SmMoldCoolingBlock Block);
+SM_API int32_t SM_CALL SmSSecondaryCooling(SmSecondaryCoolingBlock Block);
+SM_API int32_t SM_CALL SmSStrand(SmStrandBlock Block);
+SM_API int32_t SM_CALL SmSPowder(int32_t IDpowder, int32_t Reserved, double RatePowder);
+/* Pointer to 5 measured pyrometer temperatures. */
+SM_API int32_t SM_CALL SmSPyrometersTemperatures(const double* Temperatures);
+SM_API int32_t SM_CALL SmSRollerCooling(SmRollerCoolingBlock Block);
+
+/* ---- Results ---------------------------------------------------------------- */
+
+/* Counts and the address of the flat temperature block (nw*nh*nz doubles). */
+SM_API int32_t SM_CALL SmGetTemperature3DPointer(int32_t* iek, int32_t* jek, int32_t* kk, const double** Blob);
+/* Temperature of node (i, j, k), zero-based; out of range: the minimal
+ * temperature and code 420. */
+SM_API double SM_CALL SmGetOneTemperature3D(int32_t i, int32_t j, int32_t k);
+/* Counts and the address of a variable holding the reference to the nested
+ * dynamic array of the field (see the array layout above). */
+SM_API int32_t SM_CALL SmGetTemperatures(int32_t* iek, int32_t* jek, int32_t* kk, void** Field);
+SM_API int32_t SM_CALL SmGetTemp_SR(int32_t* iek, int32_t* kk, void** Field);
+SM_API int32_t SM_CALL SmGetTemp_LR(int32_t* iek, int32_t* kk, void** Field);
+SM_API int32_t SM_CALL SmGetTemp_Side(int32_t* jek, int32_t* kk, void** Field);
+SM_API int32_t SM_CALL SmGetTemp_CW(int32_t* iek, int32_t* kk, void** Field);
+SM_API int32_t SM_CALL SmGetTemp_CH(int32_t* jek, int32_t* kk, void** Field);
+SM_API int32_t SM_CALL SmGetDimension(SmDimensionRecord* Dimension);
+/* 125 doubles: [0] metallurgical length centre, [1] liquid pool centre,
+ * [2] metallurgical length max, [3] liquid pool max, [4] untouched, then per
+ * segment (20): surface temperature and shell SR, LR, Side. */
+SM_API int32_t SM_CALL SmGetSegmentTemperatures(double* Values);
+/* 120 doubles: per cooling zone (20): surface temperature and shell SR, LR, Side. */
+SM_API int32_t SM_CALL SmGetCoolingTemperatures(double* Values);
+/* 15 doubles: measured, calculated, error for 5 pyrometers. */
+SM_API int32_t SM_CALL SmGetPyrometerTemperatures(double* Values);
+/* 85 doubles: zone and circuit boundaries along the strand, pyrometer positions. */
+SM_API int32_t SM_CALL SmGetZdimensionDSMdata(double* Values);
+/* 22 doubles of one cooling loop (zero-based). */
+SM_API int32_t SM_CALL SmGetCoolingLoopInfo(int32_t Loop, double* Values);
+/* One double per cooling loop. */
+SM_API int32_t SM_CALL SmGetTheoreticallyPressure(double* Values);
+/* 20 integers: error status per loop, [19] the overall status. */
+SM_API int32_t SM_CALL SmGetNozzleCheckResult(int32_t* Values);
+SM_API int32_t SM_CALL SmGetNozzleCheckResultOne(int32_t Loop);
+SM_API double SM_CALL SmMetalurgicalLength(void);
+SM_API double SM_CALL SmLiquidLength(void);
+SM_API double SM_CALL SmTemperatureUnBendig(void);
+SM_API double SM_CALL SmTemperatureEnd(void);
+
+/* ---- Data exchange -------------------------------------------------------- */
+
+/* Loads the configuration workbook (a missing or unreadable one: the built-in
+ * caster) and writes it back as "O-<name>.xlsx" beside it. */
+SM_API int32_t SM_CALL SmInputData(const SM_CHAR16* FileName);
+/* Writes the current configuration as a workbook. */
+SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName);
+
 #ifdef __cplusplus
 }
 #endif
