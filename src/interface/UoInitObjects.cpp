@@ -1,5 +1,6 @@
 // TInitData::CreateObjets lives with the exports because it is the one place
 // that knows every model class.
+#include "boundary/UoMould.h"
 #include "core/UoDef.h"
 #include "core/UoInit.h"
 #include "core/UoLog.h"
@@ -15,6 +16,7 @@ void TInitData::CreateObjets() {
   }
   try {
     // Model objects, each with this object as its owner.
+    VoMould.Adopt(std::make_unique<TMould>(this));
   } catch (...) {
     LogInterfaceEvent(KindError, 889, "Error Create Objects");
   }
