@@ -1,9 +1,12 @@
-// Shared machinery of the exports: one guard per export that takes the model
-// lock, resets the last result when asked, and turns every exception into a
-// log line and a result code.
+// Shared machinery of the exports: every export runs under the model lock,
+// resets the last result, refuses to work before SmInit, and turns every
+// exception into a log line and a result code. Nothing leaves an export but
+// its return value.
 #pragma once
 
+#include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "core/UoInit.h"
@@ -11,28 +14,71 @@
 
 namespace sm {
 
-// Runs body under the model lock. body returns the result code; an exception
-// leaving it is logged as E<code> <text> and gives `code`.
-template <class Body>
-int GuardedExport(int code, const char* text, Body&& body) noexcept {
-  try {
-    std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
-    try {
-      return body();
-    } catch (...) {
-      LogInterfaceEvent(KindError, code, text);
-      Library().LastResult = code;
-      return code;
-    }
-  } catch (...) {
-    return code;
-  }
-}
-
 // The global object when the library is initialised, else nullptr.
 inline TInitData* CurrentInitData() {
   auto& lib = Library();
   return lib.Initialised.load() ? lib.InitData.get() : nullptr;
 }
+
+// Sets the last result and returns it.
+inline int SetResult(int code) {
+  Library().LastResult = code;
+  return code;
+}
+
+// Logs "E<code> <text>" through the export routine and sets the last result.
+inline int Fail(int code, const std::string& text) {
+  LogInterfaceEvent(KindError, code, text);
+  return SetResult(code);
+}
+
+// Runs body(TInitData&) under the model lock after resetting the last result
+// (unless resetResult is false). Before SmInit: E2 and code 2. An exception
+// leaving body is logged as E<failCode> <failText> and gives failCode.
+// Returns the last result.
+template <class Body>
+int ModelExport(int failCode, const char* failText, Body&& body, bool resetResult = true) noexcept {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
+    if (resetResult) Library().LastResult = 0;
+    TInitData* init = CurrentInitData();
+    if (!init) return Fail(2, "Global data not initialization");
+    try {
+      body(*init);
+    } catch (...) {
+      return Fail(failCode, failText);
+    }
+    return Library().LastResult;
+  } catch (...) {
+    return failCode;
+  }
+}
+
+// Same for exports that return a value: fallback before SmInit or on an
+// exception.
+template <class Body>
+double ModelValue(double fallback, Body&& body) noexcept {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
+    TInitData* init = CurrentInitData();
+    if (!init) return fallback;
+    return body(*init);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+// The model object behind a reference; a missing one (its creation failed)
+// ends the export through its exception path instead of a crash.
+template <class T>
+T& Need(const Owned<T>& o) {
+  if (!o) throw std::runtime_error("model object missing");
+  return *o;
+}
+
+inline bool LogMessages() { return LogLevel() > 0; }
+
+// A value the model can work with: finite and within [lo, hi].
+inline bool Plausible(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 }  // namespace sm
