@@ -1,0 +1,7 @@
+#include "config/UoBuiltinCaster.h"
+
+namespace sm {
+
+void LoadBuiltinCaster(TInitData&) {}
+
+}  // namespace sm

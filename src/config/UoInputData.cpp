@@ -1,0 +1,158 @@
+#include "config/UoInputData.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "boundary/UoMould.h"
+#include "boundary/UoPowder.h"
+#include "config/UoBuiltinCaster.h"
+#include "core/UoDef.h"
+#include "core/UoLog.h"
+#include "equipment/UoCaster.h"
+#include "equipment/UoHeat.h"
+#include "equipment/UoNozzleLayout.h"
+#include "equipment/UoNozzles.h"
+#include "equipment/UoRollers.h"
+#include "equipment/UoSecondary.h"
+#include "equipment/UoSegments.h"
+#include "platform/Workbook.h"
+#include "solver/UoSlab.h"
+
+namespace sm {
+
+namespace fs = std::filesystem;
+
+TInputData::TInputData(TInitData* owner) : TPersistent(owner, 0) {}
+
+void TInputData::SetFileName(const std::string& value) {
+  // Backslash paths of other systems name the same folders here.
+  std::string v = value;
+  std::replace(v.begin(), v.end(), '\\', '/');
+  FDrive.clear();
+  if (v.size() >= 2 && std::isalpha(static_cast<unsigned char>(v[0])) && v[1] == ':') {
+    FDrive = v.substr(0, 2) + "/";
+    v = v.substr(2);
+  }
+  const fs::path p(v);
+  std::string dir = p.parent_path().string();
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  // A leading separator makes the directory absolute; it is kept in FDrive.
+  if (!dir.empty() && dir.front() == '/' && FDrive.empty()) {
+    FDrive = "/";
+    dir.erase(0, dir.find_first_not_of('/'));
+  } else if (p.is_absolute() && FDrive.empty()) {
+    FDrive = "/";
+  }
+  FPath = dir;
+  FFileName = p.stem().string();
+  FExt = p.extension().string();
+}
+
+fs::path TInputData::InputPath() const {
+  fs::path dir = FDrive.empty() ? fs::path() : fs::path(FDrive.size() == 3 ? FDrive.substr(2) : FDrive);
+  if (!FPath.empty()) dir /= FPath;
+  return dir / (FFileName + FExt);
+}
+
+fs::path TInputData::OutputPath() const { return InputPath().parent_path() / ("O-" + FFileName + FExt); }
+
+void TInputData::ReadData() {
+  ReadXLSX(0, nullptr);
+  if (!FInitXLSXYes) ReadInternal();
+  SaveXLSX(0, nullptr);
+}
+
+void TInputData::ReadInternal() { LoadBuiltinCaster(*Owner); }
+
+void TInputData::ReadXLSX(int iOut, const std::string* stream) {
+  try {
+    Workbook xls = iOut == 1 && stream ? Workbook::OpenMemory(*stream) : Workbook::Open(InputPath());
+    NuLists = xls.SheetCount();
+    NameList.clear();
+    for (int i = 0; i < NuLists; ++i) {
+      std::string name = xls.Sheet(i).Name();
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      NameList.push_back(name);
+    }
+    for (int i = 0; i < NuLists; ++i) {
+      const std::string& n = NameList[static_cast<size_t>(i)];
+      if (n == "CONFIG") NuConfig = i;
+      else if (n == "SM_CASTER") NuCaster = i;
+      else if (n == "SM_STRAND") NuStrand = i;
+      else if (n == "SM_SEGMENT") NuSegment = i;
+      else if (n == "SM_ROLLER_LOC") NuRollerLoc = i;
+      else if (n == "SM_NOZZLE_LOC") NuNozzleLoc = i;
+      else if (n == "SM_MOLD") NuMold = i;
+      else if (n == "SM_MOLD_DISTRIBUTION") NuMold2 = i;
+      else if (n == "SM_BPS") NuBPS = i;
+      else if (n == "SM_NOZZLE") NuNozzle = i;
+      else if (n == "SM_SEC_COOLING") NuSecondaryCooling = i;
+      else if (n == "SM_PRACT_COOL_LOOP") NuCoolingCurve = i;
+      else if (n == "SM_PYROMETERS") NuPyrometer = i;
+      else if (n == "HEAT") NuHeat = i;
+    }
+    ReadSheets(xls);
+    FInitXLSXYes = true;
+  } catch (const std::exception& e) {
+    LogModelEvent(KindError, 115, "Excel file not exist");
+    LogModelEvent(KindError, 115, "Configuration workbook " + InputPath().string() + ": " + e.what());
+    FInitXLSXYes = false;
+  } catch (...) {
+    LogModelEvent(KindError, 115, "Excel file not exist");
+    FInitXLSXYes = false;
+  }
+}
+
+void TInputData::ReadSheets(Workbook& xls) {
+  TInitData& init = *Owner;
+  // A sheet that is absent has the index -1: its reader leaves its object as it is.
+  if (init.Setting) init.Setting->SetFromXLS(xls, NuConfig);
+  TCaster& caster = *init.VoCaster;
+  caster.SetFromXLS(xls, NuCaster, NuPyrometer, NuStrand);
+  init.VoSlab->Length = caster.GetLength();
+  init.VoSlab->SetElementLengths();
+  if (caster.VSegments) caster.VSegments->SetFromXLS(xls, NuSegment);
+  init.VoRollers->InitData(caster.NumberOfRollers_SR, caster.NumberOfRollers_LR, caster.NumberOfRollers_SIDE);
+  init.VoRollers->SetFromXLS(xls, NuRollerLoc);
+  init.VoNozzleLayout->InitData(caster.NumberOfNozzles_SR, caster.NumberOfNozzles_LR, caster.NumberOfNozzles_SIDE);
+  init.VoNozzleLayout->SetFromXLS(xls, NuNozzleLoc);
+  init.VoMould->SetFromXLS(xls, NuMold, NuMold2);
+  init.VoMould->SetBPSFromXLS(xls, NuBPS);
+  init.VoNozzles->SetFromXLS(xls, NuNozzle);
+  init.VoSecondaryCooling->InitLoop(caster.NumberOfCircuts);
+  init.VoSecondaryCooling->SetFromXLS(xls, NuSecondaryCooling);
+  init.VoSecondaryCooling->SetCurveFromXLS(xls, 1, NuCoolingCurve);
+  init.VoHeat->SetFromXLS(xls, NuHeat, 0);
+}
+
+void TInputData::SaveXLSX(int iOut, std::string* stream) {
+  TInitData& init = *Owner;
+  Workbook xls;
+  xls.RenameSheet(0, "CONFIG");
+  for (const char* name : {"SM_CASTER", "SM_STRAND", "SM_PYROMETERS"}) xls.AddSheet(name);
+  init.VoCaster->GetToXLS(xls, 1, 3, 2);
+  xls.AddSheet("SM_SEGMENT");
+  if (init.VoCaster->VSegments) init.VoCaster->VSegments->GetToXLS(xls, 4);
+  xls.AddSheet("SM_ROLLER_LOC");
+  init.VoRollers->GetToXLS(xls, 5);
+  xls.AddSheet("SM_NOZZLE_LOC");
+  init.VoNozzleLayout->GetToXLS(xls, 6);
+  xls.AddSheet("SM_NOZZLE");
+  init.VoNozzles->GetFromXLS(xls, 7);
+  xls.AddSheet("SM_MOLD");
+  xls.AddSheet("SM_MOLD_DISTRIBUTION");
+  init.VoMould->GetToXLS(xls, 8, 9);
+  xls.AddSheet("SM_SEC_COOLING");
+  init.VoSecondaryCooling->GetToXLS(xls, 10);
+  xls.AddSheet("SM_PRACT_COOL_LOOP");
+  init.VoSecondaryCooling->GetCurveFromXLS(xls, 10, 11);
+  xls.AddSheet("SM_POWDER");
+  init.VoMould->VoPowder->GetToXLS(xls, 12);
+  if (iOut == 1 && stream)
+    *stream = xls.SaveToMemory();
+  else
+    xls.Save(OutputPath());
+}
+
+}  // namespace sm
