@@ -123,7 +123,8 @@ void TInputData::ReadSheets(Workbook& xls) {
   init.VoSecondaryCooling->InitLoop(caster.NumberOfCircuts);
   init.VoSecondaryCooling->SetFromXLS(xls, NuSecondaryCooling);
   init.VoSecondaryCooling->SetCurveFromXLS(xls, 1, NuCoolingCurve);
-  init.VoHeat->SetFromXLS(xls, NuHeat, 0);
+  // The written workbook has no heat sheet; without one the heat stays as it is.
+  if (NuHeat >= 0) init.VoHeat->SetFromXLS(xls, NuHeat, 0);
 }
 
 void TInputData::SaveXLSX(int iOut, std::string* stream) {
