@@ -155,6 +155,9 @@ struct TLibraryState {
   std::atomic<int> CurrentHeat{0};
   std::atomic<int> TechnologyCallCount{0};
   std::atomic<int> SecondaryCoolingCallCount{0};
+  // The calculation thread object (a TKontiModel), owned here and not by
+  // TInitData; TInitData::VKontiModel points at it.
+  std::unique_ptr<TPersistent> Calculation;
   // Guards every model object (TInitData and what it owns).
   std::recursive_mutex ModelMutex;
 };

@@ -4,6 +4,7 @@
 #include "core/UoInit.h"
 #include "core/UoLog.h"
 #include "interface/Exports.h"
+#include "interface/ExportsThread.h"
 
 using namespace sm;
 
@@ -12,6 +13,8 @@ extern "C" {
 SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportServer) {
   auto& lib = Library();
   try {
+    // A calculation still running would outlive the objects it works on.
+    EndCalculation();
     std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
     lib.LastResult = 0;
     if (lib.Initialised) {
@@ -52,6 +55,8 @@ SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportS
 SM_API int32_t SM_CALL SmDone(void) {
   auto& lib = Library();
   try {
+    // A calculation still running would outlive the objects it works on.
+    EndCalculation();
     std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
     lib.LastResult = 0;
     if (lib.Initialised) {
