@@ -1,0 +1,112 @@
+// The secondary cooling of the strand: its cooling loops and the settings
+// common to all of them (water and ambient temperature, supply pressure,
+// total flow, radiation settings, the active cooling curve). It builds the
+// loops, reads and writes them and their cooling curves in the configuration
+// workbook, counts the nozzle rows of each loop, hands the parameters of the
+// dynamic rule to the loops and computes their recommended flows.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/UoInit.h"
+#include "core/UoTypes.h"
+#include "equipment/UoCoolingZone.h"
+#include "equipment/UoRTPID.h"
+
+namespace sm {
+
+class Workbook;
+
+class TSecondaryCooling : public TPersistent {
+ public:
+  explicit TSecondaryCooling(TInitData* owner = nullptr);  // CreateSecondary
+  ~TSecondaryCooling() override;
+
+  static constexpr int ClassId = 800700;
+
+  // Appends a loop (its owner is this object's owner, its IDClass its
+  // 1-based position) and returns it.
+  TCoolingZone* Add();
+  // Frees all loops; NCircle 0.
+  void Clear();
+  // Frees loop Nc (0-based) and moves the following ones down; other Nc are ignored.
+  void Delete(int Nc);
+  // Loop `index` (0-based); nullptr outside the loops held.
+  TCoolingZone* GetZone(int index) const;
+  // Replaces loop `index` by `value` (which this object then owns); other
+  // indices leave `value` to be freed.
+  void SetZone(int index, std::unique_ptr<TCoolingZone> value);
+
+  int LenOfCircle() const { return FLenOfCircle; }
+  int ActiveCircle() const { return FActiveCircle; }
+  void SetActiveCircle(int v);  // a negative value is stored as 0
+  int NCircle() const { return FNcircle; }
+  void SetNCircle(int v);       // a negative value is stored as 0
+  double FlowTotal() const { return FFlowTotal; }
+  void SetFlowTotal(double x);  // a negative value is stored as 0
+  double pwater() const { return Fpwater; }
+  void Setpwater(double x);
+  double Tambient() const { return FTambient; }
+  void SetTambient(double x);
+  double Twater() const { return FTwater; }
+  void SetTwater(double x);
+
+  // Rebuilds Nu_Loop loops (at most MaxCoolingZones) with their initial values.
+  void InitLoop(int Nu_Loop);
+  // Number of nozzle rows of every loop (narrow-face rows count twice).
+  void EvaluePocetTrysek();
+  // Parameters of the dynamic rule from the heat record into the loops.
+  void InitParametersLoop();
+  // Logs the parameters of every loop.
+  void WriteParametersLoop();
+  // Recommended flows by the cooling curve and by the dynamic rule, and the
+  // flows per kilogram of cast steel, for every loop.
+  void CalculationCooling();
+
+  // Loop sheet ("SM_SEC_COOLING").
+  void SetFromXLS(Workbook& xls, int NuList);
+  void GetToXLS(Workbook& xls, int NuList);
+  // Cooling-curve sheet ("SM_PRACT_COOL_LOOP"), curve number `Curve`.
+  void SetCurveFromXLS(Workbook& xls, int Curve, int NuList);
+  void GetCurveFromXLS(Workbook& xls, int Curve, int NuList);
+
+  bool RadiaceYes = true;
+  double RadiaceEmisivita = 0.8;
+  double RadiaceTokoli = 30;
+  double RadiaceTpovrch = 1000;
+  int NuChladiciKrivka = 0;
+  std::string NazevChladiciKrivka;
+  double Intenzita = 0;
+  int ErrorStatus = 0;
+  std::array<TRTPID, 2> FBPID;
+  std::array<double, 120> FChC_V{};
+  std::array<double, 120> FChC_Flow{};
+  std::array<double, MaxCoolingZones> FChC_Min{};
+  std::array<double, MaxCoolingZones> FChC_Max{};
+
+  // Along-strand histories of the trend channels, read by the dynamic rule
+  // (set by whoever builds the model objects; empty: no histories).
+  TChannelHistory ChannelHistory;
+
+ private:
+  // Text of the parameters of loop j for the M499 line.
+  std::string ParametersText(int j) const;
+  // Cast steel per minute, kg/min: density x slab width x thickness x speed.
+  double MassRate() const;
+  // Density of the steel at 900 degC, kg/m3.
+  double SteelDensity() const;
+
+  int FLenOfCircle = 0;
+  int FActiveCircle = 0;
+  int FNcircle = 0;
+  double FFlowTotal = 0;
+  double Fpwater = 0;
+  double FTambient = 0;
+  double FTwater = 0;
+  std::vector<std::unique_ptr<TCoolingZone>> FZone;
+};
+
+}  // namespace sm
