@@ -77,6 +77,15 @@ SM_API int32_t SM_CALL SmDone(void);
 SM_API int32_t SM_CALL SmCounter(void);
 
 
+/* ---- Steel values ------------------------------------------------------------ */
+
+/* Superheat of the cast temperature above the liquidus, liquidus, solidus
+ * (degC) and carbon equivalent of the current steel; 0 when not available. */
+SM_API double SM_CALL SmSuperHeatTemperature(void);
+SM_API double SM_CALL SmTemperatureLiquidus(void);
+SM_API double SM_CALL SmTemperatureSolidus(void);
+SM_API double SM_CALL SmCeqv(void);
+
 /* ---- Calculation thread, heats and sequences ---------------------------- */
 
 /* Builds the field and the calculation thread from the current description

@@ -147,7 +147,7 @@ void TInputData::SaveXLSX(int iOut, std::string* stream) {
   xls.AddSheet("SM_SEC_COOLING");
   init.VoSecondaryCooling->GetToXLS(xls, 10);
   xls.AddSheet("SM_PRACT_COOL_LOOP");
-  init.VoSecondaryCooling->GetCurveFromXLS(xls, 10, 11);
+  init.VoSecondaryCooling->GetCurveFromXLS(xls, 1, 11);
   xls.AddSheet("SM_POWDER");
   init.VoMould->VoPowder->GetToXLS(xls, 12);
   if (iOut == 1 && stream)

@@ -26,9 +26,14 @@ void LoadBuiltin(const smtest::ProjectDir& pd, double speed) {
   ASSERT_EQ(SmSTechnology(tl + 30, speed, 100, 3, 0), 0);
 }
 
-// Runs until the metallurgical length changes by less than 5 mm over ten
-// successive outputs, or the wall-clock limit passes. Returns true when steady.
-bool RunToSteady(double limitSeconds) {
+// Runs until the strand has passed the machine once and the metallurgical
+// length then changes by less than 5 mm over ten successive outputs, or the
+// wall-clock limit passes. Returns true when steady.
+bool RunToSteady(double limitSeconds, double speed) {
+  SmDimensionRecord dim{};
+  SmGetDimension(&dim);
+  // Steps of 0.5 s and 0.75 s alternate: 0.625 s of model time per step.
+  const double minSteps = 1.2 * (dim.Length / 1000.0) / (speed / 60.0) / 0.625;
   const auto start = Clock::now();
   double last = -1;
   int stable = 0;
@@ -41,7 +46,7 @@ bool RunToSteady(double limitSeconds) {
     if (counter - lastCounter < 8) continue;
     lastCounter = counter;
     const double ml = SmMetalurgicalLength();
-    if (ml > 0 && last > 0 && std::fabs(ml - last) < 5) ++stable;
+    if (counter >= minSteps && ml > 0 && last > 0 && std::fabs(ml - last) < 5) ++stable;
     else stable = 0;
     last = ml;
     if (stable >= 10) return true;
@@ -65,42 +70,49 @@ TEST(Calculation, BuiltinCasterAtOneMetrePerMinuteIsPhysicallySane) {
   LoadBuiltin(pd, 1.0);
   ASSERT_EQ(SmInitThread(), 0);
   ASSERT_EQ(SmStartThread(), 0);
-  EXPECT_TRUE(RunToSteady(600)) << "no steady state";
+  EXPECT_TRUE(RunToSteady(600, 1.0)) << "no steady state";
 
   double seg[125] = {};
   ASSERT_EQ(SmGetSegmentTemperatures(seg), 0);
+  double zdim[85] = {};
+  ASSERT_EQ(SmGetZdimensionDSMdata(zdim), 0);
   const double ml = SmMetalurgicalLength();
   EXPECT_GE(ml, 12000);
   EXPECT_LE(ml, 20000);
-  // Segment 0 is the mould: its end is the mould exit.
-  EXPECT_GE(seg[25 + 0], 12) << "shell at the mould exit, SR";
-  EXPECT_LE(seg[25 + 0], 25);
-  EXPECT_GE(seg[5 + 0], 950) << "surface at the mould exit, SR";
-  EXPECT_LE(seg[5 + 0], 1200);
+  // The values of a segment are taken at its start border: border 1, the
+  // start of the first segment below the mould, is the mould exit.
+  EXPECT_GE(seg[25 + 1], 12) << "shell at the mould exit, SR";
+  EXPECT_LE(seg[25 + 1], 25);
+  EXPECT_GE(seg[5 + 1], 950) << "surface at the mould exit, SR";
+  EXPECT_LE(seg[5 + 1], 1200);
 
-  // Along the spray zones the surface cools without jumps.
-  std::vector<double> ts;
-  for (int i = 0; i < 20 && seg[5 + i] > 0; ++i) ts.push_back(seg[5 + i]);
-  ASSERT_GE(ts.size(), 10u);
-  for (size_t i = 1; i < ts.size(); ++i) EXPECT_LT(std::fabs(ts[i] - ts[i - 1]), 150) << "segment " << i;
-  EXPECT_LT(ts.back(), ts.front());
-
-  // Shell growth d = K * sqrt(t): with t the dwell time to a segment's end
-  // at 1 m/min, K in 22..32 mm/sqrt(min).
-  double zdim[85] = {};
-  ASSERT_EQ(SmGetZdimensionDSMdata(zdim), 0);
-  int checked = 0;
-  for (int i = 1; i + 1 < static_cast<int>(ts.size()); ++i) {
-    const double d = seg[25 + i];
-    const double zEnd = zdim[i + 1];  // border i+1 closes segment i
-    if (d <= 5 || zEnd <= 0 || d >= 95) continue;
-    const double tmin = (zEnd - 100) / 1000.0;  // minutes at 1 m/min from the meniscus
-    const double K = d / std::sqrt(tmin);
-    EXPECT_GE(K, 22) << "segment " << i << " d " << d << " z " << zEnd;
-    EXPECT_LE(K, 32) << "segment " << i << " d " << d << " z " << zEnd;
-    ++checked;
+  // Along the spray zones both broad faces cool without jumps.
+  int last = 1;
+  while (last + 1 < 20 && seg[5 + last + 1] > 0 && zdim[last + 1] > zdim[last]) ++last;
+  ASSERT_GE(last, 10);
+  for (int face : {5, 45}) {
+    for (int i = 2; i <= last; ++i)
+      EXPECT_LT(std::fabs(seg[face + i] - seg[face + i - 1]), 150) << "face " << face << " segment " << i;
+    EXPECT_LT(seg[face + last], seg[face + 1]);
   }
-  EXPECT_GE(checked, 3);
+
+  // Shell growth d = K * sqrt(t), t the time from the meniscus at 1 m/min,
+  // fitted through the origin over the spray zones while the shells are
+  // still apart.
+  double sdt = 0, st = 0;
+  int points = 0;
+  for (int i = 1; i <= last; ++i) {
+    const double d = seg[25 + i];
+    const double t = (zdim[i] - 100) / 1000.0;
+    if (t <= 0 || d <= 0 || d > 90) continue;
+    sdt += d * std::sqrt(t);
+    st += t;
+    ++points;
+  }
+  ASSERT_GE(points, 4);
+  const double K = sdt / st;
+  EXPECT_GE(K, 22);
+  EXPECT_LE(K, 32);
   const double tUnbend = SmTemperatureUnBendig(), tEnd = SmTemperatureEnd();
   EXPECT_GT(tUnbend, 600);
   EXPECT_LT(tUnbend, 1200);

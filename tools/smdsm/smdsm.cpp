@@ -254,6 +254,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The strand must have passed the machine once before a steady state
+  // counts: at the default steps (0.5 s and 0.75 s alternating) that many steps.
+  SmDimensionRecord dim{};
+  SmGetDimension(&dim);
+  const double minSteps = o.speed > 0 ? 1.2 * (dim.Length / 1000.0) / (o.speed / 60.0) / 0.625 : 0;
   const auto start = std::chrono::steady_clock::now();
   double last = -1;
   int stable = 0;
@@ -261,7 +266,7 @@ int main(int argc, char** argv) {
   bool steady = false, stalled = false;
   int idle = 0;
   while (true) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int counter = SmCounter();
     const double ml = SmMetalurgicalLength();
@@ -274,7 +279,7 @@ int main(int argc, char** argv) {
       idle = 0;
     }
     lastCounter = counter;
-    if (ml > 0 && last >= 0 && std::fabs(ml - last) < o.tolerance) ++stable;
+    if (counter >= minSteps && ml > 0 && last >= 0 && std::fabs(ml - last) < o.tolerance) ++stable;
     else stable = 0;
     if (!o.quiet)
       std::printf("\r%6.1f s  steps %8d  metallurgical length %8.0f mm  stable %2d/%d ", elapsed, counter, ml, stable,
