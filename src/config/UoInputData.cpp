@@ -119,7 +119,11 @@ void TInputData::ReadSheets(Workbook& xls) {
   init.VoNozzleLayout->SetFromXLS(xls, NuNozzleLoc);
   init.VoMould->SetFromXLS(xls, NuMold, NuMold2);
   init.VoMould->SetBPSFromXLS(xls, NuBPS);
-  init.VoNozzles->SetFromXLS(xls, NuNozzle);
+  // The nozzle sheet holds the whole list: it replaces the types held.
+  if (NuNozzle >= 0) {
+    init.VoNozzles->Clear();
+    init.VoNozzles->SetFromXLS(xls, NuNozzle);
+  }
   init.VoSecondaryCooling->InitLoop(caster.NumberOfCircuts);
   init.VoSecondaryCooling->SetFromXLS(xls, NuSecondaryCooling);
   init.VoSecondaryCooling->SetCurveFromXLS(xls, 1, NuCoolingCurve);
