@@ -17,13 +17,19 @@ TEST(Lifecycle, LevelsAndStrandsAreCheckedAndNameTheLog) {
   } cases[] = {{5, 1, 0, 1, false}, {-1, 3, 0, 1, true}, {2, -1, 2, 1, true}, {1, 2, 1, 2, false}, {1, 0, 1, 1, false}};
   for (const auto& c : cases) {
     eventlog::ResetRepeatMemory();
-    const int before = CountLogLines("[W351] Warning number of strand incorrect");
+    const auto file = pd.LogDir() / (c.wantStrand == 2 ? "SmDSMX02.log" : "SmDSMX01.log");
+    auto warnings = [&file] {
+      int n = 0;
+      for (const auto& l : smtest::ReadLines(file)) n += l.find("[W351] Warning number of strand incorrect") != std::string::npos;
+      return n;
+    };
+    const int before = warnings();
     EXPECT_EQ(SmInit(c.level, c.strand, 0), 0);
     EXPECT_EQ(Library().LogLevel, c.wantLevel);
     ASSERT_TRUE(Library().InitData);
     EXPECT_EQ(Library().InitData->GlobalStrand, c.wantStrand);
     EXPECT_EQ(eventlog::ActiveFile().filename(), c.wantStrand == 2 ? "SmDSMX02.log" : "SmDSMX01.log");
-    EXPECT_EQ(CountLogLines("[W351] Warning number of strand incorrect") - before, c.warn ? 1 : 0);
+    EXPECT_EQ(warnings() - before, c.warn ? 1 : 0);
     EXPECT_EQ(SmDone(), 0);
   }
 }
