@@ -1,0 +1,683 @@
+#include "solver/StepKernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/Worker.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SM_STEP_AVX2 1
+#endif
+
+namespace sm {
+namespace {
+#ifdef SM_STEP_AVX2
+// The four 32-bit indices of a vector (0 or above; unsigned, so that using
+// them as indices needs no sign extension).
+struct Rows4 {
+  unsigned i[4];
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline Rows4 Index4(__m128i index) {
+  return {{static_cast<unsigned>(_mm_cvtsi128_si32(index)), static_cast<unsigned>(_mm_extract_epi32(index, 1)),
+           static_cast<unsigned>(_mm_extract_epi32(index, 2)), static_cast<unsigned>(_mm_extract_epi32(index, 3))}};
+}
+
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+}  // namespace
+}  // namespace sm
+
+namespace sm {
+
+// ---- surface exchange -------------------------------------------------------
+
+double RadiationHTC(double T, double Ta) {
+  const double Ts = T + 273.15;
+  const double Tk = Ta + 273.15;
+  if (Ts <= Tk) return 0.0;
+  const double eps = 0.78828571429 + 0.0003375 * T - 4.017857143e-7 * (T * T);
+  const double a = Ts / 100.0;
+  const double b = Tk / 100.0;
+  const double a2 = a * a;
+  const double b2 = b * b;
+  return eps * 5.67 * (a2 * a2 - b2 * b2) / (Ts - Tk);
+}
+
+double NaturalConvectionHTC(double T, double Ta) {
+  if (T < Ta) return 0.0;
+  return 0.84 * std::pow(T - Ta, 0.333);
+}
+
+double SurfaceHTC(double T, double Ta, double Q, double A) {
+  const double rad = RadiationHTC(T, Ta);
+  if (Q <= 0) {
+    // Natural convection stays below 0.84 * 2000^0.333 < 10.6 for a surface
+    // up to 2000 K above the ambient, so a larger A wins without it.
+    if (A > 10.6 && T - Ta <= 2000.0) return rad + A;
+    const double nc = NaturalConvectionHTC(T, Ta);
+    return A > nc ? rad + A : rad + nc;
+  }
+  if (T == Ta) return rad;
+  const double a = Q / std::fabs(Ta - T);
+  return a > rad ? a : rad;
+}
+
+// ---- property tables --------------------------------------------------------
+
+void TPropertyTables::Set(const double* enthalpy, const double* conductivity) {
+  for (int n = 0; n < PropertyRows; ++n) {
+    e_[static_cast<std::size_t>(n)] = enthalpy[n];
+    k_[static_cast<std::size_t>(n)] = conductivity[n];
+  }
+  for (int n = 0; n < PropertyTop; ++n) {
+    const auto u = static_cast<std::size_t>(n);
+    ed_[u] = e_[u + 1] - e_[u];
+    kd_[u] = k_[u + 1] - k_[u];
+  }
+  ed_[PropertyTop] = 0;
+  kd_[PropertyTop] = 0;
+  for (std::size_t n = 0; n < PropertyRows; ++n) inv_[n] = ed_[n] > 0 ? 1.0 / ed_[n] : 0.0;
+  monotone_ = true;
+  for (int n = 0; n < PropertyTop; ++n) monotone_ = monotone_ && e_[static_cast<std::size_t>(n) + 1] >= e_[static_cast<std::size_t>(n)];
+  eLow_ = e_[1];
+  eHigh_ = e_[PropertyTop];
+  kRec_.resize(PropertyRows);
+  eRec_.resize(PropertyRows);
+  for (std::size_t n = 0; n < PropertyRows; ++n) {
+    kRec_[n] = {k_[n], kd_[n]};
+    ERecord r{};
+    if (n >= 1 && n + 1 < PropertyRows) {
+      r.e[0] = e_[n - 1], r.e[1] = e_[n], r.e[2] = e_[n + 1];
+      r.inv[0] = inv_[n - 1], r.inv[1] = inv_[n];
+    }
+    eRec_[n] = r;
+  }
+  maxK_ = 0;
+  for (double k : k_) maxK_ = std::max(maxK_, k);
+  minC_ = 0;
+  for (int n = 1; n < PropertyTop; ++n) {
+    const double c = ed_[static_cast<std::size_t>(n)];
+    if (c > 0 && (minC_ == 0 || c < minC_)) minC_ = c;
+  }
+}
+
+double TPropertyTables::EnthalpyAt(double t) const {
+  long n = static_cast<long>(t);
+  if (n < 0) n = 0;
+  if (n > PropertyTop - 1) n = PropertyTop - 1;
+  const double f = t - static_cast<double>(n);
+  return e_[static_cast<std::size_t>(n)] + f * ed_[static_cast<std::size_t>(n)];
+}
+
+double TPropertyTables::SearchTemperature(double Tguess, double E, double Tminimal) const {
+  if (!(E > 0)) return Tminimal;
+  long n = std::lrint(Tguess);  // to nearest, halves to even
+  if (!(n >= 0)) n = 0;
+  if (n > PropertyTop) n = PropertyTop;
+  const double* e = e_.data();
+  const double* d = ed_.data();
+  if (e[n] >= E) {
+    for (long m = n; m >= 1; --m) {
+      if (e[m] < E) {
+        const double diff = d[m];  // e[m+1] - e[m]
+        return diff == 0 ? static_cast<double>(m) : static_cast<double>(m) + (E - e[m]) / diff;
+      }
+    }
+    return static_cast<double>(n);
+  }
+  for (long m = n + 1; m <= PropertyTop; ++m) {
+    if (E <= e[m]) {
+      const double diff = d[m - 1];  // e[m] - e[m-1]
+      return diff == 0 ? static_cast<double>(m) : static_cast<double>(m) + (E - e[m]) / diff;
+    }
+  }
+  // Hotter than the table: its top temperature (the cast-temperature cap of
+  // the step then takes the node back to the cast temperature).
+  return static_cast<double>(PropertyTop);
+}
+
+// ---- kernel -----------------------------------------------------------------
+
+TStepKernel::TStepKernel() = default;
+TStepKernel::~TStepKernel() = default;
+
+void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, double zek) {
+  if (nw < 2 || nh < 2 || nz < 2) throw std::invalid_argument("mesh needs at least 2 nodes in every direction");
+  if (!(xek > 0) || !(yek > 0) || !(zek > 0) || !std::isfinite(xek) || !std::isfinite(yek) || !std::isfinite(zek))
+    throw std::invalid_argument("strand dimensions must be positive");
+  const std::size_t cells = static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * static_cast<std::size_t>(nz);
+  nw_ = nw, nh_ = nh, nz_ = nz;
+  dx_ = xek / (nw - 1);
+  dy_ = yek / (nh - 1);
+  dz_ = zek / nz;
+  const double dzIn = dz_;
+  const double dzEnd = dz_ / 2;
+  T_.assign(cells, 0.0);
+  E_.assign(cells, 0.0);
+  const std::size_t cols = static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh);
+  for (auto* v : {&gxIn_, &gxEnd_, &gyIn_, &gyEnd_, &gzFace_, &gzOpen_, &volIn_, &volEnd_}) v->assign(cols, 0.0);
+  guIn_.assign(static_cast<std::size_t>(nw), 0.0);
+  guEnd_.assign(static_cast<std::size_t>(nw), 0.0);
+  for (int i = 0; i < nw; ++i) {
+    const double dxi = (i == 0 || i == nw - 1) ? dx_ / 2 : dx_;
+    guIn_[static_cast<std::size_t>(i)] = dxi * dzIn;
+    guEnd_[static_cast<std::size_t>(i)] = dxi * dzEnd;
+    for (int j = 0; j < nh; ++j) {
+      const double dyj = (j == 0 || j == nh - 1) ? dy_ / 2 : dy_;
+      const std::size_t ij = static_cast<std::size_t>(i) * static_cast<std::size_t>(nh) + static_cast<std::size_t>(j);
+      gxIn_[ij] = i < nw - 1 ? dyj * dzIn / dx_ : dyj * dzIn;
+      gxEnd_[ij] = i < nw - 1 ? dyj * dzEnd / dx_ : dyj * dzEnd;
+      gyIn_[ij] = j < nh - 1 ? dxi * dzIn / dy_ : dxi * dzIn;
+      gyEnd_[ij] = j < nh - 1 ? dxi * dzEnd / dy_ : dxi * dzEnd;
+      gzFace_[ij] = dxi * dyj / dzIn;
+      gzOpen_[ij] = dxi * dyj / 1.0;
+      volIn_[ij] = dxi * dyj * dzIn;
+      volEnd_[ij] = dxi * dyj * dzEnd;
+    }
+  }
+  // A cell without volume takes the first cell's.
+  for (std::size_t ij = 0; ij < cols; ++ij) {
+    if (volIn_[ij] == 0) volIn_[ij] = volEnd_[0];
+    if (volEnd_[ij] == 0) volEnd_[ij] = volEnd_[0];
+  }
+  profiles_.Resize(nw, nh, nz);
+  ProfilesChanged();
+  SetThreads(blocks_.empty() ? 1 : static_cast<int>(blocks_.size()));
+}
+
+void TStepKernel::SetThreads(int n) {
+  const int most = std::max(1, nz_ / 2);
+  n = std::clamp(n, 1, most);
+  std::unique_ptr<WorkTeam> team;
+  if (n > 1) team = std::make_unique<WorkTeam>(n);
+  std::vector<Block> blocks(static_cast<std::size_t>(n));
+  for (int b = 0; b < n; ++b) {
+    Block& blk = blocks[static_cast<std::size_t>(b)];
+    blk.k0 = static_cast<int>(static_cast<long long>(nz_) * b / n);
+    blk.k1 = static_cast<int>(static_cast<long long>(nz_) * (b + 1) / n);
+    const auto len = static_cast<std::size_t>(blk.k1 - blk.k0);
+    blk.fx.assign(static_cast<std::size_t>(nh_) * len, 0.0);
+    blk.fy.assign(len, 0.0);
+    for (auto& a : blk.alpha) a.assign(len, 0.0);
+  }
+  boundaryFz_.assign(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_),
+                     0.0);
+  blocks_ = std::move(blocks);
+  team_ = std::move(team);
+}
+
+void TStepKernel::ProfilesChanged() {
+  const TBoundaryProfiles& p = profiles_;
+  auto largest = [](const std::vector<double>& alfa, const std::vector<double>& q) {
+    double m = 0;
+    for (std::size_t n = 0; n < alfa.size(); ++n)
+      if (!(q[n] > 0) && alfa[n] > m) m = alfa[n];
+    return m;
+  };
+  alfaBroadMax_ = std::max(largest(p.AlfaUpper, p.QUpper), largest(p.AlfaLower, p.QLower));
+  alfaSideMax_ = largest(p.AlfaSide, p.QSide);
+  taMin_ = std::numeric_limits<double>::max();
+  taMax_ = std::numeric_limits<double>::lowest();
+  for (const auto* v : {&p.TaUpper, &p.TaLower, &p.TaSide})
+    for (double t : *v) taMin_ = std::min(taMin_, t), taMax_ = std::max(taMax_, t);
+  if (taMin_ > taMax_) taMin_ = taMax_ = 0;
+  // Largest radiation coefficient a surface of the table's range can have:
+  // eps(T) 5.67 (a^2 + b^2)(a + b) / 100 with a, b the surface and ambient
+  // temperatures in hundreds of kelvin, the ambient at most the surface's.
+  radMax_ = 0;
+  for (int t = 0; t <= PropertyTop; ++t) {
+    const double T = t;
+    const double eps = 0.78828571429 + 0.0003375 * T - 4.017857143e-7 * (T * T);
+    const double a = (T + 273.15) / 100;
+    const double b = (std::min(T, taMax_) + 273.15) / 100;
+    radMax_ = std::max(radMax_, eps * 5.67 * (a * a + b * b) * (a + b) / 100);
+  }
+  radMax_ *= 1.01;  // between whole degrees
+}
+
+double TStepKernel::MaxStableStep(double vps) const {
+  if (!Configured()) return std::numeric_limits<double>::infinity();
+  const double c = tables_.MinCapacity();
+  double rate = std::fabs(vps) / dz_;
+  if (c > 0) {
+    const double lambda = tables_.MaxConductivity();
+    rate += 2 * lambda / c * (1 / (dx_ * dx_) + 1 / (dy_ * dy_) + 1 / (dz_ * dz_));
+    // Surface exchange: the coefficient of the profiles plus the largest that
+    // radiation and natural convection can add.
+    const double ncMax = 0.84 * std::pow(std::max(1.0, PropertyTop - taMin_), 0.333);
+    rate += 2 / c * ((alfaBroadMax_ + radMax_ + ncMax) / dy_ + (alfaSideMax_ + radMax_ + ncMax) / dx_);
+  }
+  return rate > 0 ? 1 / rate : std::numeric_limits<double>::infinity();
+}
+
+int TStepKernel::SubSteps(double dt, double vps) const {
+  const double limit = MaxStableStep(vps);
+  if (!(dt > limit)) return 1;
+  const double n = std::ceil(dt / limit);
+  return n >= MaxSubSteps ? MaxSubSteps : static_cast<int>(n);
+}
+
+bool TStepKernel::Vectorised() const {
+#ifdef SM_STEP_AVX2
+  return vectorised_ && CpuHasAvx2();
+#else
+  return false;
+#endif
+}
+
+void TStepKernel::Step(const TKernelInputs& in) {
+  if (!Configured()) return;
+  const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
+  for (std::size_t ij = 0; ij < cols; ++ij) T_[ij * static_cast<std::size_t>(nz_)] = in.tp;
+  if (blocks_.size() == 1) {
+    Sweep(0, in);
+    return;
+  }
+  auto pre = [this, &in](int b) { PrePass(b, in); };
+  team_->Run(pre);
+  auto sweep = [this, &in](int b) { Sweep(b, in); };
+  team_->Run(sweep);
+}
+
+double TStepKernel::FaceZ(std::size_t ij, std::size_t c, double adv) const {
+  const double T0 = T_[c];
+  const double T1 = T_[c + 1];
+  return gzFace_[ij] * tables_.ConductivityAt((T0 + T1) / 2) * (T1 - T0) - adv * E_[c];
+}
+
+void TStepKernel::PrePass(int b, const TKernelInputs& in) {
+  if (b == 0) return;
+  const int k = blocks_[static_cast<std::size_t>(b)].k0 - 1;
+  const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
+  double* out = boundaryFz_.data() + static_cast<std::size_t>(b - 1) * cols;
+  const double V = in.vps * dz_;
+  for (std::size_t ij = 0; ij < cols; ++ij) {
+    const std::size_t c = ij * static_cast<std::size_t>(nz_) + static_cast<std::size_t>(k);
+    out[ij] = FaceZ(ij, c, gzFace_[ij] * V);
+  }
+}
+
+void TStepKernel::Sweep(int b, const TKernelInputs& in) {
+  Block& blk = blocks_[static_cast<std::size_t>(b)];
+  for (int i = 0; i < nw_; ++i) {
+    const bool side = i == nw_ - 1;
+    for (int j = 0; j < nh_; ++j) {
+      const bool upper = j == 0;
+      const bool lower = j == nh_ - 1;
+      if (side) {
+        if (upper) Row<true, false, true>(blk, b, i, j, in);
+        else if (lower) Row<false, true, true>(blk, b, i, j, in);
+        else Row<false, false, true>(blk, b, i, j, in);
+      } else {
+        if (upper) Row<true, false, false>(blk, b, i, j, in);
+        else if (lower) Row<false, true, false>(blk, b, i, j, in);
+        else Row<false, false, false>(blk, b, i, j, in);
+      }
+    }
+  }
+}
+
+namespace {
+
+// Everything one row (i, j) of the strand needs, gathered once per row.
+struct RowData {
+  double* T;            // the row, k = 0 .. nz-1
+  double* E;
+  const double* Tnj;    // row j+1
+  const double* Tni;    // row i+1
+  double* fy;           // block buffer, minus the flux towards j-1, [k - k0]
+  double* fx;           // block buffer, minus the flux towards i-1, [k - k0]
+  int k0;
+  double g[2][3];       // [end slice][x, y, upper face] conductance factors
+  double dtv[2];        // [end slice] dt / volume
+  double gz, adv, outflow;
+  const double* aUp;
+  const double* qUp;
+  const double* aLo;
+  const double* qLo;
+  const double* aSi;
+  const double* qSi;
+  const double* taUp;
+  const double* taLo;
+  const double* taSi;
+  double tp, EPnula, Tmin;
+  bool first;           // i == 0: nothing flows in from i-1
+};
+
+enum ZFace { ZInner, ZBlockEnd, ZOutlet };
+
+// One node: its faces, its new enthalpy and temperature. Returns the flux
+// through its face towards k+1 (fzEnd when that face is given).
+template <bool Upper, bool Lower, bool Side, bool End, ZFace Z>
+[[gnu::always_inline]] inline double Cell(const TPropertyTables& tab, const RowData& r, int k, double fzPrev,
+                                          double fzEnd) {
+  const int kk = k - r.k0;
+  const double T0 = r.T[k];
+  const double E0 = r.E[k];
+  const double* g = r.g[End ? 1 : 0];
+
+  double fz;
+  if constexpr (Z == ZOutlet) {
+    fz = r.outflow * E0;
+  } else if constexpr (Z == ZBlockEnd) {
+    fz = fzEnd;
+  } else {
+    const double T1 = r.T[k + 1];
+    fz = r.gz * tab.ConductivityAt((T0 + T1) / 2) * (T1 - T0) - r.adv * E0;
+  }
+
+  double fyPrev;
+  if constexpr (Upper) {
+    const double Ta = r.taUp[k];
+    const double a = SurfaceHTC(T0, Ta, r.qUp[k], r.aUp[k]);
+    fyPrev = -(-g[2] * a * (Ta - T0));
+  } else {
+    fyPrev = r.fy[kk];
+  }
+  double fy;
+  if constexpr (Lower) {
+    const double Ta = r.taLo[k];
+    const double a = SurfaceHTC(T0, Ta, r.qLo[k], r.aLo[k]);
+    fy = g[1] * a * (Ta - T0);
+  } else {
+    const double T1 = r.Tnj[k];
+    fy = g[1] * tab.ConductivityAt((T0 + T1) / 2) * (T1 - T0);
+    r.fy[kk] = -fy;
+  }
+
+  const double fxIn = r.first ? -0.0 : r.fx[kk];
+  double fx;
+  if constexpr (Side) {
+    const double Ta = r.taSi[k];
+    const double a = SurfaceHTC(T0, Ta, r.qSi[k], r.aSi[k]);
+    fx = g[0] * a * (Ta - T0);
+  } else {
+    const double T1 = r.Tni[k];
+    fx = g[0] * tab.ConductivityAt((T0 + T1) / 2) * (T1 - T0);
+    r.fx[kk] = -fx;
+  }
+
+  const double S = fy + fyPrev + fx + fxIn + fz + fzPrev;
+  double En = E0 + S * r.dtv[End ? 1 : 0];
+  double Tn = tab.TemperatureFromEnthalpy(T0, En, r.Tmin);
+  if (Tn > r.tp) {
+    Tn = r.tp;
+    En = r.EPnula;
+  }
+  if (End && k == 0) Tn = r.tp;
+  r.T[k] = Tn;
+  r.E[k] = En;
+  return fz;
+}
+
+// A node at either end of a block, whose kind is known only at run time.
+template <bool Upper, bool Lower, bool Side>
+double EdgeCell(const TPropertyTables& tab, const RowData& r, int k, int k1, int nz, double fzPrev, double fzEnd) {
+  const bool end = k == 0 || k == nz - 1;
+  if (k == nz - 1) return Cell<Upper, Lower, Side, true, ZOutlet>(tab, r, k, fzPrev, fzEnd);
+  if (k == k1 - 1) {
+    return end ? Cell<Upper, Lower, Side, true, ZBlockEnd>(tab, r, k, fzPrev, fzEnd)
+               : Cell<Upper, Lower, Side, false, ZBlockEnd>(tab, r, k, fzPrev, fzEnd);
+  }
+  return end ? Cell<Upper, Lower, Side, true, ZInner>(tab, r, k, fzPrev, fzEnd)
+             : Cell<Upper, Lower, Side, false, ZInner>(tab, r, k, fzPrev, fzEnd);
+}
+
+#ifdef SM_STEP_AVX2
+// Conductivity at four face temperatures, as TPropertyTables::ConductivityAt.
+// Plain loads of one record per lane: on the processors at hand they are much
+// faster than the gather instruction.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Conductivity4(const TPropertyTables::KRecord* kr,
+                                                                           __m256d x) {
+  __m128i n = _mm256_cvttpd_epi32(x);
+  n = _mm_min_epi32(_mm_max_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(PropertyTop - 1));
+  const __m256d f = _mm256_sub_pd(x, _mm256_cvtepi32_pd(n));
+  const Rows4 r = Index4(n);
+  const __m128d p0 = _mm_load_pd(&kr[r.i[0]].k), p1 = _mm_load_pd(&kr[r.i[1]].k);
+  const __m128d p2 = _mm_load_pd(&kr[r.i[2]].k), p3 = _mm_load_pd(&kr[r.i[3]].k);
+  const __m256d k = _mm256_set_m128d(_mm_unpacklo_pd(p2, p3), _mm_unpacklo_pd(p0, p1));
+  const __m256d kd = _mm256_set_m128d(_mm_unpackhi_pd(p2, p3), _mm_unpackhi_pd(p0, p1));
+  return _mm256_add_pd(k, _mm256_mul_pd(f, kd));
+}
+
+// The interval e[j] < E <= e[j+1] next to the guess T (j = n-1 or n, n the
+// degree nearest to T, kept within 1 .. PropertyTop-1) and the temperature
+// interpolated in it; `ok` marks the lanes where E lies in it (and in the
+// table's range, `inRange`). Elsewhere the result is the extrapolation from
+// the interval tried.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Interval4(const TPropertyTables::ERecord* er, __m256d T,
+                                                                       __m256d E, __m256d inRange, __m256d& ok) {
+  const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+  const __m256d nr = _mm256_sub_pd(_mm256_add_pd(T, magic), magic);  // to nearest, halves to even
+  __m128i n = _mm256_cvttpd_epi32(nr);
+  n = _mm_min_epi32(_mm_max_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(PropertyTop - 1));
+  const __m256d nd = _mm256_cvtepi32_pd(n);
+  const Rows4 rn = Index4(n);
+  // Per lane {e[n-1], e[n], e[n+1], 0} and {inv[n-1], inv[n]}, transposed.
+  const __m256d a0 = _mm256_load_pd(er[rn.i[0]].e), a1 = _mm256_load_pd(er[rn.i[1]].e);
+  const __m256d a2 = _mm256_load_pd(er[rn.i[2]].e), a3 = _mm256_load_pd(er[rn.i[3]].e);
+  const __m256d t0 = _mm256_unpacklo_pd(a0, a1), t1 = _mm256_unpackhi_pd(a0, a1);
+  const __m256d t2 = _mm256_unpacklo_pd(a2, a3), t3 = _mm256_unpackhi_pd(a2, a3);
+  const __m256d em1 = _mm256_permute2f128_pd(t0, t2, 0x20);
+  const __m256d ep1 = _mm256_permute2f128_pd(t0, t2, 0x31);
+  const __m256d e0 = _mm256_permute2f128_pd(t1, t3, 0x20);
+  const __m128d b0 = _mm_load_pd(er[rn.i[0]].inv), b1 = _mm_load_pd(er[rn.i[1]].inv);
+  const __m128d b2 = _mm_load_pd(er[rn.i[2]].inv), b3 = _mm_load_pd(er[rn.i[3]].inv);
+  const __m256d im1 = _mm256_set_m128d(_mm_unpacklo_pd(b2, b3), _mm_unpacklo_pd(b0, b1));
+  const __m256d i0 = _mm256_set_m128d(_mm_unpackhi_pd(b2, b3), _mm_unpackhi_pd(b0, b1));
+  // j = n - 1 when e[n] >= E, else n.
+  const __m256d below = _mm256_cmp_pd(e0, E, _CMP_GE_OQ);
+  const __m256d jd = _mm256_sub_pd(nd, _mm256_and_pd(below, _mm256_set1_pd(1.0)));
+  const __m256d ej = _mm256_blendv_pd(e0, em1, below);
+  const __m256d ej1 = _mm256_blendv_pd(ep1, e0, below);
+  const __m256d ij = _mm256_blendv_pd(i0, im1, below);
+  ok = _mm256_and_pd(inRange, _mm256_and_pd(_mm256_cmp_pd(ej, E, _CMP_LT_OQ), _mm256_cmp_pd(E, ej1, _CMP_LE_OQ)));
+  return _mm256_add_pd(jd, _mm256_mul_pd(_mm256_sub_pd(E, ej), ij));
+}
+
+// Nodes kBegin .. kEnd-1 of a row (no end slice, no given face along the
+// strand), four at a time with the same operations in the same order as Cell,
+// so the result is the same bit for bit. The surface coefficients of the
+// row's faces of the strand come in `alpha` ([face][k - k0], computed from
+// the temperatures before the step). `fzPrev` carries the flux into the first
+// node and returns the one into the node after the last done. Returns the
+// first node not done.
+template <bool Upper, bool Lower, bool Side>
+[[gnu::target("avx2")]] int RowAvx2(const TPropertyTables& tab, const RowData& r, int kBegin, int kEnd, double& fzCarry,
+                                     const double* const* alpha) {
+  // Locals, so that the stores into the field cannot be taken to change them.
+  double* __restrict const T = r.T;
+  double* __restrict const Ev = r.E;
+  const double* __restrict const Tnj = r.Tnj;
+  const double* __restrict const Tni = r.Tni;
+  double* __restrict const fyRow = r.fy;
+  double* __restrict const fxRow = r.fx;
+  const double* __restrict const taUp = r.taUp;
+  const double* __restrict const taLo = r.taLo;
+  const double* __restrict const taSi = r.taSi;
+  const double* __restrict const aUp = alpha[0];
+  const double* __restrict const aLo = alpha[1];
+  const double* __restrict const aSi = alpha[2];
+  const int k0 = r.k0;
+  const bool first = r.first;
+  const double Tmin = r.Tmin;
+  double fzPrev = fzCarry;
+  const TPropertyTables::KRecord* kr = tab.KRecords();
+  const TPropertyTables::ERecord* er = tab.ERecords();
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d gz = _mm256_set1_pd(r.gz), adv = _mm256_set1_pd(r.adv);
+  const __m256d gy = _mm256_set1_pd(r.g[0][1]), gx = _mm256_set1_pd(r.g[0][0]);
+  const __m256d ngu = _mm256_set1_pd(-r.g[0][2]);
+  const __m256d dtv = _mm256_set1_pd(r.dtv[0]);
+  const __m256d tp = _mm256_set1_pd(r.tp), EPnula = _mm256_set1_pd(r.EPnula);
+  const __m256d eLow = _mm256_set1_pd(tab.LowestInterval()), eHigh = _mm256_set1_pd(tab.HighestEnthalpy());
+  const __m256d noInflow = _mm256_set1_pd(-0.0);
+
+  int k = kBegin;
+  for (; k + 4 <= kEnd; k += 4) {
+    const int kk = k - k0;
+    const __m256d T0 = _mm256_loadu_pd(T + k);
+    const __m256d E0 = _mm256_loadu_pd(Ev + k);
+    // Along the strand.
+    const __m256d Tz = _mm256_loadu_pd(T + k + 1);
+    const __m256d lz = Conductivity4(kr, _mm256_mul_pd(_mm256_add_pd(T0, Tz), half));
+    const __m256d fz = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(gz, lz), _mm256_sub_pd(Tz, T0)), _mm256_mul_pd(adv, E0));
+    // Flux into each node from k-1: the previous node's fz, negated.
+    const __m256d shifted = _mm256_permute4x64_pd(fz, 0x90);  // fz0 fz0 fz1 fz2
+    const __m256d fzIn = _mm256_xor_pd(_mm256_blend_pd(shifted, _mm256_set1_pd(-fzPrev), 1), sign);
+    fzPrev = -_mm256_cvtsd_f64(_mm256_permute4x64_pd(fz, 0xFF));
+    // Through the thickness: from j-1 (or the upper face) and towards j+1 (or
+    // the lower face).
+    __m256d fyPrev;
+    if constexpr (Upper) {
+      const __m256d Ta = _mm256_loadu_pd(taUp + k);
+      const __m256d a = _mm256_loadu_pd(aUp + kk);
+      fyPrev = _mm256_xor_pd(_mm256_mul_pd(_mm256_mul_pd(ngu, a), _mm256_sub_pd(Ta, T0)), sign);
+    } else {
+      fyPrev = _mm256_loadu_pd(fyRow + kk);
+    }
+    __m256d fy;
+    if constexpr (Lower) {
+      const __m256d Ta = _mm256_loadu_pd(taLo + k);
+      const __m256d a = _mm256_loadu_pd(aLo + kk);
+      fy = _mm256_mul_pd(_mm256_mul_pd(gy, a), _mm256_sub_pd(Ta, T0));
+    } else {
+      const __m256d Tj = _mm256_loadu_pd(Tnj + k);
+      const __m256d ly = Conductivity4(kr, _mm256_mul_pd(_mm256_add_pd(T0, Tj), half));
+      fy = _mm256_mul_pd(_mm256_mul_pd(gy, ly), _mm256_sub_pd(Tj, T0));
+      _mm256_storeu_pd(fyRow + kk, _mm256_xor_pd(fy, sign));
+    }
+    // Across the width: from i-1 and towards i+1 (or the narrow face).
+    const __m256d fxIn = first ? noInflow : _mm256_loadu_pd(fxRow + kk);
+    __m256d fx;
+    if constexpr (Side) {
+      const __m256d Ta = _mm256_loadu_pd(taSi + k);
+      const __m256d a = _mm256_loadu_pd(aSi + kk);
+      fx = _mm256_mul_pd(_mm256_mul_pd(gx, a), _mm256_sub_pd(Ta, T0));
+    } else {
+      const __m256d Ti = _mm256_loadu_pd(Tni + k);
+      const __m256d lx = Conductivity4(kr, _mm256_mul_pd(_mm256_add_pd(T0, Ti), half));
+      fx = _mm256_mul_pd(_mm256_mul_pd(gx, lx), _mm256_sub_pd(Ti, T0));
+      _mm256_storeu_pd(fxRow + kk, _mm256_xor_pd(fx, sign));
+    }
+
+    __m256d S = _mm256_add_pd(fy, fyPrev);
+    S = _mm256_add_pd(S, fx);
+    S = _mm256_add_pd(S, fxIn);
+    S = _mm256_add_pd(S, fz);
+    S = _mm256_add_pd(S, fzIn);
+    __m256d En = _mm256_add_pd(E0, _mm256_mul_pd(S, dtv));
+
+    // Temperature: the interval of En found next to the guess T0 as in
+    // TPropertyTables::TemperatureFromEnthalpy, else next to the first
+    // extrapolation; lanes found neither way take the scalar search.
+    const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(En, eLow, _CMP_GT_OQ), _mm256_cmp_pd(En, eHigh, _CMP_LE_OQ));
+    __m256d ok;
+    __m256d Tn = Interval4(er, T0, En, inRange, ok);
+    if (_mm256_movemask_pd(ok) != 0xF) {
+      __m256d ok2;
+      const __m256d T2 = Interval4(er, Tn, En, inRange, ok2);
+      Tn = _mm256_blendv_pd(Tn, T2, _mm256_andnot_pd(ok, ok2));
+      ok = _mm256_or_pd(ok, ok2);
+      const int m = _mm256_movemask_pd(ok);
+      if (m != 0xF) {
+        alignas(32) double t[4], e[4], g[4];
+        _mm256_store_pd(t, Tn);
+        _mm256_store_pd(e, En);
+        _mm256_store_pd(g, T0);
+        for (int l = 0; l < 4; ++l)
+          if (!(m & (1 << l))) t[l] = tab.TemperatureFromEnthalpy(g[l], e[l], Tmin);
+        Tn = _mm256_load_pd(t);
+      }
+    }
+    const __m256d hot = _mm256_cmp_pd(Tn, tp, _CMP_GT_OQ);
+    Tn = _mm256_blendv_pd(Tn, tp, hot);
+    En = _mm256_blendv_pd(En, EPnula, hot);
+    _mm256_storeu_pd(T + k, Tn);
+    _mm256_storeu_pd(Ev + k, En);
+  }
+  fzCarry = fzPrev;
+  return k;
+}
+
+#endif
+
+}  // namespace
+
+template <bool Upper, bool Lower, bool Side>
+void TStepKernel::Row(Block& blk, int b, int i, int j, const TKernelInputs& in) {
+  const int nz = nz_;
+  const int k0 = blk.k0;
+  const int k1 = blk.k1;
+  const int len = k1 - k0;
+  const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
+  const std::size_t ij = static_cast<std::size_t>(i) * static_cast<std::size_t>(nh_) + static_cast<std::size_t>(j);
+  const std::size_t base = ij * static_cast<std::size_t>(nz);
+  const std::size_t nzs = static_cast<std::size_t>(nz);
+  const TBoundaryProfiles& p = profiles_;
+
+  RowData r;
+  r.T = T_.data() + base;
+  r.E = E_.data() + base;
+  r.Tnj = Lower ? nullptr : r.T + nz;
+  r.Tni = Side ? nullptr : r.T + static_cast<std::size_t>(nh_) * nzs;
+  r.fy = blk.fy.data();
+  r.fx = blk.fx.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(len);
+  r.k0 = k0;
+  r.g[0][0] = gxIn_[ij], r.g[1][0] = gxEnd_[ij];
+  r.g[0][1] = gyIn_[ij], r.g[1][1] = gyEnd_[ij];
+  r.g[0][2] = guIn_[static_cast<std::size_t>(i)], r.g[1][2] = guEnd_[static_cast<std::size_t>(i)];
+  r.dtv[0] = in.dt / volIn_[ij];
+  r.dtv[1] = in.dt / volEnd_[ij];
+  r.gz = gzFace_[ij];
+  r.adv = gzFace_[ij] * (in.vps * dz_);
+  r.outflow = -gzOpen_[ij] * in.vps;
+  r.aUp = Upper ? p.AlfaUpper.data() + static_cast<std::size_t>(i) * nzs : nullptr;
+  r.qUp = Upper ? p.QUpper.data() + static_cast<std::size_t>(i) * nzs : nullptr;
+  r.aLo = Lower ? p.AlfaLower.data() + static_cast<std::size_t>(i) * nzs : nullptr;
+  r.qLo = Lower ? p.QLower.data() + static_cast<std::size_t>(i) * nzs : nullptr;
+  r.aSi = Side ? p.AlfaSide.data() + static_cast<std::size_t>(j) * nzs : nullptr;
+  r.qSi = Side ? p.QSide.data() + static_cast<std::size_t>(j) * nzs : nullptr;
+  r.taUp = p.TaUpper.data();
+  r.taLo = p.TaLower.data();
+  r.taSi = p.TaSide.data();
+  r.tp = in.tp;
+  r.EPnula = in.EPnula;
+  r.Tmin = in.Tminimal;
+  r.first = i == 0;
+
+  // Flux into the first node of the block through its upstream face, and the
+  // given flux through the face after its last node.
+  double fzPrev = k0 == 0 ? -(r.outflow * in.EPnula) : -boundaryFz_[static_cast<std::size_t>(b - 1) * cols + ij];
+  const double fzEnd = k1 < nz ? boundaryFz_[static_cast<std::size_t>(b) * cols + ij] : 0.0;
+  const TPropertyTables& tab = tables_;
+
+  fzPrev = -EdgeCell<Upper, Lower, Side>(tab, r, k0, k1, nz, fzPrev, fzEnd);
+  // Nodes k0+1 .. k1-2 are neither end slices of the strand nor next to a
+  // given face.
+  int k = k0 + 1;
+#ifdef SM_STEP_AVX2
+  if (vectorised_ && CpuHasAvx2() && tab.Monotone() && k1 - 1 - k >= 4) {
+    // The surface coefficients first, from the temperatures before the step.
+    double* alpha[3] = {blk.alpha[0].data(), blk.alpha[1].data(), blk.alpha[2].data()};
+    for (int q = k; q < k1 - 1; ++q) {
+      const int qq = q - k0;
+      if constexpr (Upper) alpha[0][qq] = SurfaceHTC(r.T[q], r.taUp[q], r.qUp[q], r.aUp[q]);
+      if constexpr (Lower) alpha[1][qq] = SurfaceHTC(r.T[q], r.taLo[q], r.qLo[q], r.aLo[q]);
+      if constexpr (Side) alpha[2][qq] = SurfaceHTC(r.T[q], r.taSi[q], r.qSi[q], r.aSi[q]);
+    }
+    k = RowAvx2<Upper, Lower, Side>(tab, r, k, k1 - 1, fzPrev, alpha);
+  }
+#endif
+  for (; k < k1 - 1; ++k) fzPrev = -Cell<Upper, Lower, Side, false, ZInner>(tab, r, k, fzPrev, fzEnd);
+  if (k1 - 1 > k0) EdgeCell<Upper, Lower, Side>(tab, r, k1 - 1, k1, nz, fzPrev, fzEnd);
+}
+
+}  // namespace sm

@@ -1,0 +1,395 @@
+#include "solver/UhKmodel.h"
+
+#include <cmath>
+#include <exception>
+
+#include "core/UoLog.h"
+#include "platform/DelphiFormat.h"
+#include "solver/UhAuxKmodel.h"
+
+namespace sm {
+
+namespace {
+
+constexpr int kWrapCounter = 1000000;
+
+bool Positive(double v) { return v > 0 && std::isfinite(v); }
+
+}  // namespace
+
+TKontiModel::TKontiModel(TInitData* owner, std::unique_ptr<TCalculationPeers> peers)
+    : TPersistent(owner, 0), peers_(std::move(peers)) {
+  if (!peers_) peers_ = std::make_unique<TModelPeers>(owner);
+  ActualTime = NowDateTime();
+  StartTime = ActualTime.load();
+  thread_ = std::make_unique<Worker>([this] { Execute(); });
+}
+
+TKontiModel::~TKontiModel() {
+  // From here on a resumption of the auxiliary thread has no effect.
+  if (aux_) aux_->Terminate();
+  if (thread_) {
+    thread_->Terminate();
+    thread_->WaitFor();
+  }
+  aux_.reset();
+  thread_.reset();
+}
+
+void TKontiModel::Assign(const TCalculationInputs& in) {
+  Heat = in.Heat;
+  xek = in.xek, yek = in.yek, zek = in.zek;
+  iek = in.iek, jek = in.jek, kk = in.kk;
+  tp = in.tp;
+  vmpm = in.vmpm;
+  ckk = in.ckk;
+  tisk = in.tisk;
+  tl = in.tl, ts = in.ts;
+  alt = in.alt;
+  tokoli = in.tokoli;
+}
+
+void TKontiModel::Resume() {
+  if (!thread_) return;
+  loopStartedByHost_ = true;
+  thread_->Resume();
+}
+
+void TKontiModel::Terminate() {
+  if (thread_) thread_->Terminate();
+}
+
+void TKontiModel::WaitFor() {
+  if (thread_) thread_->WaitFor();
+}
+
+bool TKontiModel::AuxiliaryStopped() const { return aux_ && aux_->Finished() && aux_->Failed(); }
+
+void TKontiModel::SetProcessLengths(double drvStrand, double drvTailout, double casterLength) {
+  drvStrandIn_ = drvStrand;
+  drvTailoutIn_ = drvTailout;
+  casterLengthIn_ = casterLength;
+}
+
+void TKontiModel::SetStepThreads(int n) { kernel_.SetThreads(n); }
+
+double TKontiModel::TTT(int i, int j, int k) const {
+  if (!kernel_.Configured() || i < 1 || j < 1 || i > kernel_.nw() || j > kernel_.nh() || k < 0 || k > kernel_.nz())
+    return 0;
+  if (k == 0) return tp.load();
+  return kernel_.T()[kernel_.Index(i - 1, j - 1, k - 1)];
+}
+
+double TKontiModel::EEE(int i, int j, int k) const {
+  if (!kernel_.Configured() || i < 1 || j < 1 || k < 1 || i > kernel_.nw() || j > kernel_.nh() || k > kernel_.nz())
+    return 0;
+  return kernel_.E()[kernel_.Index(i - 1, j - 1, k - 1)];
+}
+
+// ---- preparation ------------------------------------------------------------
+
+void TKontiModel::BuildTables() {
+  std::lock_guard<std::mutex> lock(tablesMutex_);
+  struct Changed {
+    std::atomic<bool>& flag;
+    ~Changed() { flag = true; }
+  } changed{tablesChanged_};
+  const int c = iVlastnosti;
+  TCalculationPeers& p = *peers_;
+  auto fill = [&](Table& table, auto&& get) {
+    for (int t = 1; t <= 1600; ++t) table[static_cast<std::size_t>(t)][c] = get(static_cast<double>(t));
+    table[1601][c] = table[1600][c];
+    table[0][c] = table[1][c];
+  };
+  fill(CPOLE0, [&](double t) { return p.GetVlCapacity(t); });
+  fill(KPOLE0, [&](double t) { return p.GetVlConductivity(t); });
+  fill(RPOLE0, [&](double t) { return p.GetVlHustota(t); });
+  const double rho = p.GetVlHustota(1000);
+  for (int t = 1; t <= 1600; ++t) EPOLE0[static_cast<std::size_t>(t)][c] = rho * p.GetVlEntalphy(t);
+  EPOLE0[1601][c] = EPOLE0[1600][c];
+  EPOLE0[0][c] = 0;
+}
+
+void TKontiModel::TakeTables() {
+  if (!tablesChanged_.exchange(false)) return;
+  std::array<double, PropertyRows> e;
+  std::array<double, PropertyRows> k;
+  {
+    std::lock_guard<std::mutex> lock(tablesMutex_);
+    for (std::size_t t = 0; t < PropertyRows; ++t) {
+      e[t] = EPOLE0[t][static_cast<std::size_t>(iVlastnosti)];
+      k[t] = KPOLE0[t][static_cast<std::size_t>(iVlastnosti)];
+    }
+  }
+  kernel_.Tables().Set(e.data(), k.data());
+}
+
+void TKontiModel::ZmenaMaterialu() {
+  try {
+    BuildTables();
+  } catch (...) {
+    LogModelEvent(KindError, 210, "Exception Change of Steel");
+  }
+}
+
+bool TKontiModel::StartVypoctu() {
+  if (!thread_->IsSuspended() || loopStartedByHost_) {
+    LogModelEvent(KindError, 118, "Preparation of calculation failed");
+    Library().LastResult = 408;
+    return false;
+  }
+  prepared_ = false;
+  // 1. The auxiliary thread, suspended.
+  try {
+    aux_.reset();
+    auto aux = std::make_unique<TAuxKmodel>(true, Owner);
+    aux->Model = this;
+    aux_ = std::move(aux);
+  } catch (...) {
+    LogModelEvent(KindError, 408, "Exception of start auxmiliary theader");
+    Library().LastResult = 408;
+  }
+  try {
+    const int nw = iek, nh = jek, nz = kk;
+    if (nw < 2 || nh < 2 || nz < 2 || !Positive(xek) || !Positive(yek) || !Positive(zek) || !Positive(ckk) ||
+        !Positive(tisk) || !std::isfinite(tp.load()) || !std::isfinite(vmpm.load()))
+      throw std::invalid_argument("calculation inputs out of range");
+    // 2. Arrays.
+    kernel_.Configure(nw, nh, nz, xek, yek, zek);
+    for (int s = 0; s < 2; ++s) {
+      published_.Slot(s).Resize(nw, nh, nz);
+      profileHandoff_.Slot(s).Resize(nw, nh, nz);
+    }
+    facts_ = peers_->StrandFacts();
+    // 3. Property tables.
+    BuildTables();
+    TakeTables();
+    if (!(kernel_.Tables().Enthalpy(1600) > kernel_.Tables().Enthalpy(1)))
+      throw std::invalid_argument("steel enthalpy table does not rise");
+    // 4. Speed and the enthalpy of the cast steel.
+    vps = vmpm / 60;
+    EPnula = EnthalpyAt(tp);
+    // 5. The stored enthalpy field.
+    double* E = kernel_.E();
+    peers_->LoadEnthalpyField(EPnula, nw, nh, nz, E);
+    // 6. Temperatures from the enthalpies.
+    double* T = kernel_.T();
+    const double tp0 = tp;
+    for (std::size_t c = 0; c < kernel_.Cells(); ++c)
+      T[c] = kernel_.Tables().TemperatureFromEnthalpy(tp0, E[c], facts_.Tminimal);
+    // 7. First boundary profiles.
+    peers_->ComputeBoundaryProfiles(kernel_.Profiles());
+    kernel_.ProfilesChanged();
+    drvStrandIn_ = facts_.DrvStrandLength;
+    drvTailoutIn_ = facts_.DrvTailoutLength;
+    casterLengthIn_ = facts_.CasterLength;
+    lastControl_ = peers_->PublishedTemperature(0, nh / 2 - 1, nz - 1);
+    prepared_ = true;
+  } catch (...) {
+    LogModelEvent(KindError, 118, "Preparation of calculation failed");
+    Library().LastResult = 408;
+  }
+  return prepared_;
+}
+
+// ---- the loop -----------------------------------------------------------------
+
+void TKontiModel::Execute() {
+  try {
+    if (!prepared_) {
+      LogModelEvent(KindError, 118, "Preparation of calculation failed");
+    } else {
+      BeginLoop();
+      while (!CalculationFinished && !thread_->Terminated() && !konec) DoStep();
+    }
+  } catch (...) {
+    LogModelEvent(KindError, 115, "Exception of calculation thread");
+  }
+  CalculationFinished = true;
+}
+
+void TKontiModel::BeginLoop() {
+  loopStarted_ = true;
+  CalculationFinished = false;
+  konec = false;
+  LogModelEvent(KindMessage, 111, "Start compute VAD XXX");
+  Rozdil = 0;
+  dtPrev_ = 0;
+  countdown_ = tisk;
+  counter_.Start();
+  StartTime = 0;
+  DrvLength = drvStrandIn_;
+  DrvTailOut = drvTailoutIn_;
+  lastTailReading_ = DrvTailOut;
+  dbIndex_ = 0;
+  tailIndex_ = 0;
+}
+
+void TKontiModel::DoStep() {
+  if (!prepared_) return;
+  if (!loopStarted_) BeginLoop();
+  TakeTables();
+
+  const double base = ckk;
+  const double dt = dtPrev_ == base ? 1.5 * base : base;
+  dtPrev_ = dt;
+  countdown_ -= dt;
+
+  TKernelInputs in;
+  in.vps = vps;
+  in.tp = tp;
+  in.EPnula = EPnula;
+  in.Tminimal = facts_.Tminimal;
+  const int n = kernel_.SubSteps(dt, in.vps);
+  in.dt = dt / n;
+  lastSubSteps_.store(n, std::memory_order_relaxed);
+  if (n > 1 && !subdivisionLogged_) {
+    subdivisionLogged_ = true;
+    LogModelEvent(KindWarning, 116,
+                  Format("Time step %.3f s divided into %d steps for stability", {dt, n}));
+  }
+  for (int s = 0; s < n; ++s) kernel_.Step(in);
+
+  if (Owner) {
+    int c = Owner->GlobalCounterModel.load(std::memory_order_relaxed) + 1;
+    if (c > kWrapCounter) c = 0;
+    Owner->GlobalCounterModel.store(c, std::memory_order_relaxed);
+  }
+  if (countdown_ <= 0) OutputStep(countdown_);
+}
+
+void TKontiModel::Publish() {
+  const int nw = kernel_.nw(), nh = kernel_.nh(), nz = kernel_.nz();
+  const double* T = kernel_.T();
+  const double* E = kernel_.E();
+  const double marker = facts_.Tminimal - 1;
+  const int mode = OperationMode;
+  const bool empty = mode == 0 || mode == 11;
+  const bool db = DBYes;
+  const bool tail = TailYes;
+  THandoffWrite<TPublishedField> out(published_);
+  double* pt = out->Temperature.data();
+  double* pe = out->Enthalpy.data();
+  for (std::size_t c = 0; c < kernel_.Cells(); ++c) pe[c] = E[c];
+  for (int i = 0; i < nw; ++i) {
+    for (int j = 0; j < nh; ++j) {
+      const std::size_t base = kernel_.Index(i, j, 0);
+      for (int k = 0; k < nz; ++k) {
+        // k + 1 is the calculation's slice number.
+        const bool none = empty || (db && k + 1 >= dbIndex_) || (tail && k + 1 <= tailIndex_);
+        pt[base + static_cast<std::size_t>(k)] = none ? marker : T[base + static_cast<std::size_t>(k)];
+      }
+    }
+  }
+  out->Rozdil = Rozdil;
+  out->OutputStep = outputSteps_.load(std::memory_order_relaxed) + 1;
+  lastControl_ = pt[kernel_.Index(0, nh / 2 - 1, nz - 1)];
+  out.Commit();
+}
+
+void TKontiModel::CopyProfiles() {
+  THandoffRead<TBoundaryProfiles> in(profileHandoff_);
+  if (!in || !in->SameShape(kernel_.Profiles())) return;
+  kernel_.Profiles().CopyValues(*in);
+  kernel_.ProfilesChanged();
+}
+
+void TKontiModel::OutputStep(double& countdown) {
+  const int nh = kernel_.nh(), nz = kernel_.nz();
+  const double control = kernel_.T()[kernel_.Index(0, nh / 2 - 1, nz - 1)];
+  // 1-2. Control difference, then the field goes out.
+  Rozdil = control - lastControl_;
+  Publish();
+  // 3-5. Countdown, wall-clock interval, drive increments.
+  countdown = tisk;
+  const double measured = counter_.Stop();
+  const double elapsed = fixedElapsed_ >= 0 ? fixedElapsed_ : measured;
+  const double drvStrand = drvStrandIn_;
+  const double drvTail = drvTailoutIn_;
+  DrvLength = drvStrand - DrvLength;
+  if (!(DrvLength > 0)) DrvLength = 0;
+  DrvTailOut = drvTail - lastTailReading_;
+  if (!(DrvTailOut > 0)) DrvTailOut = 0;
+  lastTailReading_ = drvTail;
+  counter_.Start();
+  const double speed = vps;
+  const double wallAdvance = elapsed * speed * 1000;
+  // 6. Cast length.
+  double advance = wallAdvance;
+  if (DrvLength > 0) advance = DrvLength;
+  else if (TailYes && DrvTailOut > 0) advance = DrvTailOut;
+  CastLength = CastLength + advance;
+  DrvLength = drvStrand;
+  // 7. Slice of the cast length.
+  const double L = facts_.SlabLength;
+  const double dzs = facts_.SlabDz;
+  int ic = 0;
+  if (L > 0 && dzs > 0) {
+    ic = static_cast<int>(RoundToInt(Frac(CastLength / L) * L / dzs));
+    if (ic >= facts_.SlabNz) ic = 0;
+  }
+  CastLengthIC = ic;
+  // 8. Times and computed length.
+  ActualTime = NowDateTime();
+  CastTime += elapsed;
+  ComputeLength += tisk * speed * 1000;
+  ComputeTime += tisk;
+  // 9. Operating mode.
+  const int mode = OperationMode;
+  if (mode != OldOperationMode) {
+    if (LogLevel() > 0) LogModelEvent(KindMessage, 114, Format("Change of Operation mode %d", {mode}));
+    OldOperationMode = mode;
+    switch (mode) {
+      case 2:
+        DBYes = true, TailYes = false, TailLength = 0, DBLength = 0;
+        break;
+      case 3:
+        DBYes = false, TailYes = false, TailLength = 0, DBLength = casterLengthIn_.load();
+        break;
+      case 7:
+        DBYes = false, TailYes = true, TailLength = 0, DBLength = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  // 10-11. Dummy-bar head and strand tail.
+  if (DBYes) {
+    DBLength += wallAdvance;
+    dbIndex_ = dzs > 0 ? static_cast<int>(RoundToInt(DBLength / dzs)) : 0;
+  }
+  if (TailYes) {
+    TailLength += DrvTailOut > 0 ? DrvTailOut : wallAdvance;
+    tailIndex_ = dzs > 0 ? static_cast<int>(RoundToInt(TailLength / dzs)) : 0;
+    DrvTailOut = drvTail;
+  }
+  // 12. Progress line, one per ten output steps.
+  if (LogLevel() > 0) {
+    if (iStepW == 1) {
+      LogModelEvent(KindMessage, 113,
+                    Format("Step:%10.3f, ST:%10.3f, CT:%10.3f, SL:%10.0f, CL:%10.0f, DT:%12.3f, T: %6.1f,%d",
+                           {elapsed, CastTime.load(), ComputeTime.load(), CastLength.load(), ComputeLength.load(),
+                            Rozdil.load(), control, ic}));
+    }
+    if (++iStepW > 10) iStepW = 1;
+  }
+  outputSteps_.fetch_add(1, std::memory_order_acq_rel);
+  // 13. The auxiliary pass.
+  if (aux_) {
+    if (aux_->Finished()) {
+      if (aux_->Failed() && !auxStopLogged_) {
+        auxStopLogged_ = true;
+        LogModelEvent(KindWarning, 117, "Auxiliary thread ended, boundary conditions are not updated");
+      }
+    } else {
+      aux_->Resume();
+    }
+  }
+  // 14. New speed and cast enthalpy.
+  vps = vmpm / 60;
+  EPnula = EnthalpyAt(tp);
+  // 15. The newest complete boundary profiles.
+  CopyProfiles();
+}
+
+}  // namespace sm
