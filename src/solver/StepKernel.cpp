@@ -152,7 +152,11 @@ void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, doub
   if (!(xek > 0) || !(yek > 0) || !(zek > 0) || !std::isfinite(xek) || !std::isfinite(yek) || !std::isfinite(zek))
     throw std::invalid_argument("strand dimensions must be positive");
   const std::size_t cells = static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * static_cast<std::size_t>(nz);
-  nw_ = nw, nh_ = nh, nz_ = nz;
+  // Not configured until everything below is in place.
+  const int threads = blocks_.empty() ? 1 : static_cast<int>(blocks_.size());
+  nw_ = nh_ = nz_ = 0;
+  blocks_.clear();
+  team_.reset();
   dx_ = xek / (nw - 1);
   dy_ = yek / (nh - 1);
   dz_ = zek / nz;
@@ -188,7 +192,17 @@ void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, doub
   }
   profiles_.Resize(nw, nh, nz);
   ProfilesChanged();
-  SetThreads(blocks_.empty() ? 1 : static_cast<int>(blocks_.size()));
+  nw_ = nw, nh_ = nh, nz_ = nz;
+  try {
+    SetThreads(threads);
+  } catch (...) {
+    try {
+      SetThreads(1);  // no helper threads: always possible
+    } catch (...) {
+      nw_ = nh_ = nz_ = 0;
+      throw;
+    }
+  }
 }
 
 void TStepKernel::SetThreads(int n) {
@@ -206,9 +220,11 @@ void TStepKernel::SetThreads(int n) {
     blk.fy.assign(len, 0.0);
     for (auto& a : blk.alpha) a.assign(len, 0.0);
   }
-  boundaryFz_.assign(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_),
-                     0.0);
+  std::vector<double> boundary(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(nw_) *
+                                   static_cast<std::size_t>(nh_),
+                               0.0);
   blocks_ = std::move(blocks);
+  boundaryFz_ = std::move(boundary);
   team_ = std::move(team);
 }
 
@@ -272,7 +288,7 @@ bool TStepKernel::Vectorised() const {
 }
 
 void TStepKernel::Step(const TKernelInputs& in) {
-  if (!Configured()) return;
+  if (!Configured() || blocks_.empty()) return;
   const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
   for (std::size_t ij = 0; ij < cols; ++ij) T_[ij * static_cast<std::size_t>(nz_)] = in.tp;
   if (blocks_.size() == 1) {
