@@ -241,7 +241,13 @@ int main(int argc, char** argv) {
   }
   const std::u16string file = ToUtf16(o.config.empty() ? std::string("SmCasterKL01.xlsx") : o.config);
   rc = SmInputData(reinterpret_cast<const SM_CHAR16*>(file.c_str()));
-  if (rc != 0) std::fprintf(stderr, "smdsm: SmInputData returned %d; using what was loaded\n", rc);
+  if (rc == 115 && o.config.empty())
+    std::printf("smdsm: running the built-in caster (written as O-SmCasterKL01.xlsx)\n");
+  else if (rc == 115)
+    std::fprintf(stderr, "smdsm: could not read %s; running the built-in caster instead (see the event log)\n",
+                 o.config.c_str());
+  else if (rc != 0)
+    std::fprintf(stderr, "smdsm: loading the configuration gave code %d (see the event log)\n", rc);
 
   const double castTemp = std::isnan(o.castTemp) ? SmTemperatureLiquidus() + 30.0 : o.castTemp;
   rc = SmSTechnology(castTemp, o.speed, o.level, o.mode, 0);
