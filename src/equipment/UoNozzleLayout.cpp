@@ -28,58 +28,21 @@ double CellFloat(const Worksheet& ws, int col, int row) {
 
 }  // namespace
 
-TNozzleLayout::TNozzleLayout(TInitData* owner) : TPersistent(owner) { Reserve(0); }
+TNozzleLayout::TNozzleLayout(TInitData* owner) : TPersistent(owner) {}
 
 TNozzleLayout::~TNozzleLayout() = default;
 
-bool TNozzleLayout::ValidSide(TSideType side) {
-  const int s = static_cast<int>(side);
-  return s >= 0 && s <= 2;
-}
+TRowNozzle* TNozzleLayout::Add(TSideType iSide) { return FRowNozzle.Add(iSide); }
 
-void TNozzleLayout::Reserve(int count) {
-  while (count > FLenOfRow) FLenOfRow += 10;
-  for (auto& face : FRowNozzle) face.reserve(static_cast<size_t>(FLenOfRow) + 1);
-}
+void TNozzleLayout::Clear(TSideType iSide) { FRowNozzle.Clear(iSide); }
 
-TRowNozzle* TNozzleLayout::Add(TSideType iSide) {
-  if (!ValidSide(iSide)) return nullptr;
-  auto& face = Face(iSide);
-  Reserve(static_cast<int>(face.size()) + 1);
-  face.push_back(std::make_unique<TRowNozzle>(Owner));
-  return face.back().get();
-}
+void TNozzleLayout::Delete(int Nc, TSideType iSide) { FRowNozzle.Delete(Nc, iSide); }
 
-void TNozzleLayout::Clear(TSideType iSide) {
-  if (ValidSide(iSide)) Face(iSide).clear();
-}
+int TNozzleLayout::GetNuRow(TSideType side) const { return FRowNozzle.Count(side); }
 
-void TNozzleLayout::Delete(int Nc, TSideType iSide) {
-  if (!ValidSide(iSide)) return;
-  auto& face = Face(iSide);
-  if (Nc < 0 || Nc >= static_cast<int>(face.size())) return;
-  face.erase(face.begin() + Nc);
-}
+void TNozzleLayout::SetNuRow(TSideType side, int n) { FRowNozzle.SetCount(side, n); }
 
-int TNozzleLayout::GetNuRow(TSideType side) const {
-  return ValidSide(side) ? static_cast<int>(FRowNozzle[static_cast<size_t>(side)].size()) : 0;
-}
-
-void TNozzleLayout::SetNuRow(TSideType side, int n) {
-  if (!ValidSide(side)) return;
-  if (n < 0) n = 0;
-  auto& face = Face(side);
-  Reserve(n);
-  if (n < static_cast<int>(face.size())) face.resize(static_cast<size_t>(n));
-  while (static_cast<int>(face.size()) < n) face.push_back(std::make_unique<TRowNozzle>(Owner));
-}
-
-TRowNozzle* TNozzleLayout::GetNozzle(int index, TSideType side) const {
-  if (!ValidSide(side)) return nullptr;
-  const auto& face = FRowNozzle[static_cast<size_t>(side)];
-  if (index < 0 || index >= static_cast<int>(face.size())) return nullptr;
-  return face[static_cast<size_t>(index)].get();
-}
+TRowNozzle* TNozzleLayout::GetNozzle(int index, TSideType side) const { return FRowNozzle.Get(index, side); }
 
 void TNozzleLayout::InitData(int No_MalyR, int No_VelkyR, int No_Bok) {
   const int counts[3] = {No_MalyR, No_VelkyR, No_Bok};
@@ -153,7 +116,7 @@ void TNozzleLayout::GetToXLS(Workbook& xls, int NuList) {
     const int thickness = Owner ? Owner->GlobalThickness : 200;
     int r = 0;
     for (int s = 0; s < 3; ++s) {
-      const auto& face = FRowNozzle[static_cast<size_t>(s)];
+      const auto& face = FRowNozzle.Face(static_cast<TSideType>(s));
       for (size_t i = 0; i < face.size(); ++i) {
         const TRowNozzle& row = *face[i];
         ++r;

@@ -10,6 +10,7 @@
 
 #include "core/UoInit.h"
 #include "core/UoTypes.h"
+#include "equipment/UoFaceLists.h"
 
 namespace sm {
 
@@ -43,7 +44,7 @@ class TNozzleLayout : public TPersistent {
   int ActivSide = 0;
 
   // Row capacity; grows in steps of 10.
-  int LenOfRow() const { return FLenOfRow; }
+  int LenOfRow() const { return FRowNozzle.LenOfRow(); }
 
   // Appends a new row to the face and returns it.
   TRowNozzle* Add(TSideType iSide);
@@ -72,12 +73,10 @@ class TNozzleLayout : public TPersistent {
   void GetToXLS(Workbook& xls, int NuList);
 
  private:
-  static bool ValidSide(TSideType side);
-  std::vector<std::unique_ptr<TRowNozzle>>& Face(TSideType side) { return FRowNozzle[static_cast<size_t>(side)]; }
-  void Reserve(int count);
+  static bool ValidSide(TSideType side) { return TFaceLists<TRowNozzle>::ValidSide(side); }
+  std::vector<std::unique_ptr<TRowNozzle>>& Face(TSideType side) { return FRowNozzle.Face(side); }
 
-  int FLenOfRow = 10;
-  std::array<std::vector<std::unique_ptr<TRowNozzle>>, 3> FRowNozzle;
+  TFaceLists<TRowNozzle> FRowNozzle{Owner};
 };
 
 }  // namespace sm

@@ -44,58 +44,21 @@ void TRoller::EvalueQflow() {
 // ---------------------------------------------------------------------------
 // TRollers
 
-TRollers::TRollers(TInitData* owner) : TPersistent(owner) { Reserve(0); }
+TRollers::TRollers(TInitData* owner) : TPersistent(owner) {}
 
 TRollers::~TRollers() = default;
 
-bool TRollers::ValidSide(TSideType side) {
-  const int s = static_cast<int>(side);
-  return s >= 0 && s <= 2;
-}
+TRoller* TRollers::Add(TSideType iSide) { return FRoller.Add(iSide); }
 
-void TRollers::Reserve(int count) {
-  while (count > FLenOfRow) FLenOfRow += 10;
-  for (auto& face : FRoller) face.reserve(static_cast<size_t>(FLenOfRow) + 1);
-}
+void TRollers::Clear(TSideType iSide) { FRoller.Clear(iSide); }
 
-TRoller* TRollers::Add(TSideType iSide) {
-  if (!ValidSide(iSide)) return nullptr;
-  auto& face = Face(iSide);
-  Reserve(static_cast<int>(face.size()) + 1);
-  face.push_back(std::make_unique<TRoller>(Owner));
-  return face.back().get();
-}
+void TRollers::Delete(int Nc, TSideType iSide) { FRoller.Delete(Nc, iSide); }
 
-void TRollers::Clear(TSideType iSide) {
-  if (ValidSide(iSide)) Face(iSide).clear();
-}
+int TRollers::GetNuRow(TSideType side) const { return FRoller.Count(side); }
 
-void TRollers::Delete(int Nc, TSideType iSide) {
-  if (!ValidSide(iSide)) return;
-  auto& face = Face(iSide);
-  if (Nc < 0 || Nc >= static_cast<int>(face.size())) return;
-  face.erase(face.begin() + Nc);
-}
+void TRollers::SetNuRow(TSideType side, int n) { FRoller.SetCount(side, n); }
 
-int TRollers::GetNuRow(TSideType side) const {
-  return ValidSide(side) ? static_cast<int>(FRoller[static_cast<size_t>(side)].size()) : 0;
-}
-
-void TRollers::SetNuRow(TSideType side, int n) {
-  if (!ValidSide(side)) return;
-  if (n < 0) n = 0;
-  auto& face = Face(side);
-  Reserve(n);
-  if (n < static_cast<int>(face.size())) face.resize(static_cast<size_t>(n));
-  while (static_cast<int>(face.size()) < n) face.push_back(std::make_unique<TRoller>(Owner));
-}
-
-TRoller* TRollers::GeTRoller(int index, TSideType side) const {
-  if (!ValidSide(side)) return nullptr;
-  const auto& face = FRoller[static_cast<size_t>(side)];
-  if (index < 0 || index >= static_cast<int>(face.size())) return nullptr;
-  return face[static_cast<size_t>(index)].get();
-}
+TRoller* TRollers::GeTRoller(int index, TSideType side) const { return FRoller.Get(index, side); }
 
 void TRollers::InitData(int No_SmallR, int No_LargeR, int No_Bok) {
   const int counts[3] = {No_SmallR, No_LargeR, No_Bok};
@@ -165,7 +128,7 @@ void TRollers::GetToXLS(Workbook& xls, int NuList) {
   if (Owner && Owner->VoCaster) strand = Owner->VoCaster->Strand;
   int r = 0;
   for (int s = 0; s < 3; ++s) {
-    const auto& face = FRoller[static_cast<size_t>(s)];
+    const auto& face = FRoller.Face(static_cast<TSideType>(s));
     for (size_t i = 0; i < face.size(); ++i) {
       const TRoller& roller = *face[i];
       ++r;

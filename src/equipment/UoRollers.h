@@ -9,6 +9,7 @@
 
 #include "core/UoInit.h"
 #include "core/UoTypes.h"
+#include "equipment/UoFaceLists.h"
 
 namespace sm {
 
@@ -63,7 +64,7 @@ class TRollers : public TPersistent {
   std::array<double, MaxSegments> FTemperatureOutputWater{};
 
   // Roller capacity; grows in steps of 10.
-  int LenOfRow() const { return FLenOfRow; }
+  int LenOfRow() const { return FRoller.LenOfRow(); }
 
   // Appends a new roller to the face and returns it.
   TRoller* Add(TSideType iSide);
@@ -90,12 +91,10 @@ class TRollers : public TPersistent {
   void GetToXLS(Workbook& xls, int NuList);
 
  private:
-  static bool ValidSide(TSideType side);
-  std::vector<std::unique_ptr<TRoller>>& Face(TSideType side) { return FRoller[static_cast<size_t>(side)]; }
-  void Reserve(int count);
+  static bool ValidSide(TSideType side) { return TFaceLists<TRoller>::ValidSide(side); }
+  std::vector<std::unique_ptr<TRoller>>& Face(TSideType side) { return FRoller.Face(side); }
 
-  int FLenOfRow = 10;
-  std::array<std::vector<std::unique_ptr<TRoller>>, 3> FRoller;
+  TFaceLists<TRoller> FRoller{Owner};
 };
 
 }  // namespace sm
