@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <stdexcept>
 
 #include "core/UoLog.h"
@@ -160,7 +159,16 @@ void TTemperatureFile::VytvorPole(const TFieldLayout& L) {
     SegmentShell_SR[s] = L.Height / 2;
     SegmentShell_LR[s] = L.Height / 2;
     SegmentShell_Side[s] = L.Width / 2;
+    // The cooling-zone results start from the same values, not from those
+    // of an earlier field.
+    CoolingSurfaceTemperature_SR[s] = 0;
+    CoolingSurfaceTemperature_LR[s] = 0;
+    CoolingSurfaceTemperature_Side[s] = 0;
+    CoolingShell_SR[s] = L.Height / 2;
+    CoolingShell_LR[s] = L.Height / 2;
+    CoolingShell_Side[s] = L.Width / 2;
   }
+  LiquidAtMachineEnd = -1;
   // 4
   FMeasurePyrometer.fill(0);
   FCalculatePyrometer.fill(0);
@@ -183,10 +191,10 @@ void TTemperatureFile::VytvorPole(const TFieldLayout& L) {
   if (n >= 1 && n < NTable) Hranice[n] = node(L.SegmentEnd[n - 1]);
   if (n + 1 < NTable) Hranice[n + 1] = node(L.CasterLength);
 
-  // 8
-  const double arc = L.Radius * std::numbers::pi / 2 + L.MoldHeight + L.Bottom_Curve_Part;
-  FiPozitionUnBending = node(arc);
-  FiPozitionEndCage = node(arc + L.StraightPart);
+  // 8: the unbending point and the end of the cage where the caster puts
+  // them (its own arc length, not a quarter circle).
+  FiPozitionUnBending = node(L.EndRadius);
+  FiPozitionEndCage = node(L.EndCage);
 
   const std::array<FaceTables, 3> faces = {{
       {&HraniceC_SR, &NuHraniceC_SR, &COZmin_SR, &COZmax_SR, &NuTrysek_SR, &TyTrysek_SR, &NuTyTrysek_SR,

@@ -57,10 +57,8 @@ void TTemperatureFile::VytvorPole() {
   L.Level = MouldLevel(Owner);
   if (TCaster* caster = Owner->VoCaster) {
     L.CasterLength = caster->GetLength();
-    L.MoldHeight = caster->MoldHeight;
-    L.Radius = caster->Radius;
-    L.Bottom_Curve_Part = caster->Bottom_Curve_Part;
-    L.StraightPart = caster->StraightPart;
+    L.EndRadius = caster->GetEndRadius();
+    L.EndCage = caster->GetEndCage();
     L.NumberPyrometers = caster->NumberPyrometers();
     if (caster->VSegments) {
       const TSegments& seg = *caster->VSegments;
@@ -127,6 +125,7 @@ TIsolineInputs TTemperatureFile::GatherIsolineInputs(double tlikvidus, double ts
   if (Owner->VoHeat) {
     in.HeatLevel = Owner->VoHeat->Level;
     in.CastSpeed = Owner->VoHeat->CastSpeed;
+    in.Heat = Owner->VoHeat->NuHeat;
   }
   in.MouldLevel = MouldLevel(Owner);
   if (TCaster* caster = Owner->VoCaster) {

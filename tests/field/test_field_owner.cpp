@@ -73,7 +73,10 @@ TEST_F(FieldWithOwner, BuildAnalyseAndReadBack) {
   EXPECT_EQ(t.Hranice[1], 30);  // middle of the gap at 3100 mm
   EXPECT_EQ(t.Hranice[2], 59);
   EXPECT_EQ(t.Hranice[3], 99);
-  EXPECT_EQ(t.FiPozitionUnBending, 39);
+  // The caster's own unbending point and end of the cage: without an arc
+  // they are the mould exit (900 mm) and 900 + 8200 mm.
+  EXPECT_EQ(t.FiPozitionUnBending, 8);
+  EXPECT_EQ(t.FiPozitionEndCage, 90);
   const TCoolingZone& zone = *init.VoSecondaryCooling->GetZone(0);
   EXPECT_EQ(zone.NumberNozzles, 8);  // taken from the layout
   EXPECT_EQ(zone.TypeNozzle1, 1);
