@@ -352,6 +352,28 @@ double TTemperatureFile::GetTSIDE(int ix1, int ix2) const {
   return SurfaceMean(Temperature3D(iek - 1, ix1, ix2), Temperature3D(iek - 1, ix1 + 1, ix2), ix2);
 }
 
+double TTemperatureFile::GetTSteel(TSideType side, int ix1, int ix2) const {
+  const bool across = side == TSideType::Side;
+  const int n = across ? jek : iek;
+  if (!Allocated() || ix1 < 0 || ix1 + 1 >= n || ix2 < 0 || ix2 >= kk) return Tsurface(ix2);
+  double a, b;
+  switch (side) {
+    case TSideType::SmallR:
+      a = Temperature3D(ix1, 0, ix2), b = Temperature3D(ix1 + 1, 0, ix2);
+      break;
+    case TSideType::LargeR:
+      a = Temperature3D(ix1, jek - 1, ix2), b = Temperature3D(ix1 + 1, jek - 1, ix2);
+      break;
+    default:
+      a = Temperature3D(iek - 1, ix1, ix2), b = Temperature3D(iek - 1, ix1 + 1, ix2);
+      break;
+  }
+  const double marker = Tminimal() - 1;
+  auto steel = [&](double t) { return t > 0 && t != marker && std::isfinite(t); };
+  if (!steel(a) || !steel(b)) return Tsurface(ix2);
+  return (a + b) / 2;
+}
+
 double TTemperatureFile::GetOneTemperature3D(int it, int jt, int kt) const {
   if (it >= 0 && it < iek && jt >= 0 && jt < jek && kt >= 0 && kt < kk && Allocated())
     return Temperature3D(it, jt, kt);

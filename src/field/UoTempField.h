@@ -226,6 +226,12 @@ class TTemperatureFile : public TPersistent {
   double T_SIDE(int ix1, int ix2) const { return GetTSIDE(ix1, ix2); }
   // Fallback surface temperature at length node z: 1300 - 500 * z / slab length.
   double Tsurface(double z) const;
+  // Surface temperature for the cooling laws, between the same two nodes as
+  // GetTSR, GetTLR and GetTSIDE: the field's own mean wherever the strand
+  // holds steel, however cold its surface; Tsurface(ix2) only where it holds
+  // none (no field, indices outside it, or a node never written or at the
+  // no-steel marker Tminimal - 1).
+  double GetTSteel(TSideType side, int ix1, int ix2) const;
   // Temperature3D[it][jt][kt]; outside the field Tmin with error 420.
   double GetOneTemperature3D(int it, int jt, int kt) const;
 

@@ -286,6 +286,34 @@ TEST(TemperatureField, SurfaceAccessorsAndFallback) {
   EXPECT_DOUBLE_EQ(t.GetTLR(0, 11), 1300 - 500.0 * 11 / 10000);
 }
 
+TEST(TemperatureField, SteelSurfaceForTheCoolingLaws) {
+  TInitData init;
+  init.VoSlab.Adopt(std::make_unique<TSlab>(&init));
+  init.VoSlab->Length = 10000;
+  TTemperatureFile t(&init);
+  const double fallback7 = 1300 - 500.0 * 7 / 10000;
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 0, 7), fallback7);  // no field yet
+  t.VytvorPole(Mesh(4, 5, 10, 10));
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::LargeR, 0, 7), fallback7);  // never written
+
+  // A cold surface is the surface's temperature, where GetTSR falls back.
+  FillT(t, [](int i, int j, int) { return 500.0 + 10 * i + j; });
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 1, 7), 515);
+  EXPECT_DOUBLE_EQ(t.GetTSR(1, 7), fallback7);
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::LargeR, 1, 7), 519);
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::Side, 2, 7), 532.5);
+  // No steel: the marker Tminimal - 1 on either node, or an index outside.
+  t.Temperature3D(0, 0, 7) = init.Tminimal - 1;
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 0, 7), fallback7);
+  struct Outside {
+    TSideType side;
+    int ix1, ix2;
+  } outside[] = {{TSideType::SmallR, -1, 7}, {TSideType::SmallR, 3, 7}, {TSideType::Side, 4, 7},
+                 {TSideType::LargeR, 0, 10}, {TSideType::LargeR, 0, -1}};
+  for (const Outside& o : outside)
+    EXPECT_DOUBLE_EQ(t.GetTSteel(o.side, o.ix1, o.ix2), t.Tsurface(o.ix2)) << o.ix1 << " " << o.ix2;
+}
+
 TEST(TemperatureField, OneTemperatureOutsideTheField) {
   LogScope log;
   TTemperatureFile t;
