@@ -147,27 +147,18 @@ void TTemperatureFile::VytvorPole(const TFieldLayout& L) {
   Tmin = L.Tminimal;
   AllocateArrays(L.nw, L.nh, L.nz);
 
-  // 3
-  for (int s = 0; s < NTable; ++s) {
-    Hranice[s] = 0;
-    HraniceC_SR[s] = {};
-    HraniceC_LR[s] = {};
-    HraniceC_Side[s] = {};
-    SegmentSurfaceTemperature_SR[s] = 0;
-    SegmentSurfaceTemperature_LR[s] = 0;
-    SegmentSurfaceTemperature_Side[s] = 0;
-    SegmentShell_SR[s] = L.Height / 2;
-    SegmentShell_LR[s] = L.Height / 2;
-    SegmentShell_Side[s] = L.Width / 2;
-    // The cooling-zone results start from the same values, not from those
-    // of an earlier field.
-    CoolingSurfaceTemperature_SR[s] = 0;
-    CoolingSurfaceTemperature_LR[s] = 0;
-    CoolingSurfaceTemperature_Side[s] = 0;
-    CoolingShell_SR[s] = L.Height / 2;
-    CoolingShell_LR[s] = L.Height / 2;
-    CoolingShell_Side[s] = L.Width / 2;
-  }
+  // 3: the borders cleared, the results at the border tables started afresh
+  // (a solid section: half the thickness, on the narrow face half the width),
+  // the cooling-zone ones too rather than left from an earlier field.
+  Hranice.fill(0);
+  HraniceC_SR.fill({});
+  HraniceC_LR.fill({});
+  HraniceC_Side.fill({});
+  for (Table* t : {&SegmentSurfaceTemperature_SR, &SegmentSurfaceTemperature_LR, &SegmentSurfaceTemperature_Side,
+                   &CoolingSurfaceTemperature_SR, &CoolingSurfaceTemperature_LR, &CoolingSurfaceTemperature_Side})
+    t->fill(0);
+  for (Table* t : {&SegmentShell_SR, &SegmentShell_LR, &CoolingShell_SR, &CoolingShell_LR}) t->fill(L.Height / 2);
+  for (Table* t : {&SegmentShell_Side, &CoolingShell_Side}) t->fill(L.Width / 2);
   LiquidAtMachineEnd = -1;
   // 4
   FMeasurePyrometer.fill(0);

@@ -258,12 +258,25 @@ TEST(TemperatureField, CutsMatchTheFieldAsTheHostSeesThem) {
   EXPECT_EQ(CountOf(hostRow(t.Temperature_Side, 0)), 6);
 }
 
-TEST(TemperatureField, SurfaceAccessorsAndFallback) {
+namespace {
+
+// A field whose owner has a slab of 10 m, for the fallback 1300 - 500 z / 10000.
+struct FieldOnSlab {
+  FieldOnSlab() {
+    init.VoSlab.Adopt(std::make_unique<TSlab>(&init));
+    init.VoSlab->Length = 10000;
+  }
   TInitData init;
-  init.VoSlab.Adopt(std::make_unique<TSlab>(&init));
-  init.VoSlab->Length = 10000;
-  TTemperatureFile t(&init);
+  TTemperatureFile t{&init};
   const double fallback7 = 1300 - 500.0 * 7 / 10000;
+};
+
+}  // namespace
+
+TEST(TemperatureField, SurfaceAccessorsAndFallback) {
+  FieldOnSlab f;
+  TTemperatureFile& t = f.t;
+  const double fallback7 = f.fallback7;
 
   EXPECT_DOUBLE_EQ(t.GetTSR(0, 7), fallback7);  // no field yet
   t.VytvorPole(Mesh(4, 5, 10, 10));
@@ -287,11 +300,9 @@ TEST(TemperatureField, SurfaceAccessorsAndFallback) {
 }
 
 TEST(TemperatureField, SteelSurfaceForTheCoolingLaws) {
-  TInitData init;
-  init.VoSlab.Adopt(std::make_unique<TSlab>(&init));
-  init.VoSlab->Length = 10000;
-  TTemperatureFile t(&init);
-  const double fallback7 = 1300 - 500.0 * 7 / 10000;
+  FieldOnSlab f;
+  TTemperatureFile& t = f.t;
+  const double fallback7 = f.fallback7;
   EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 0, 7), fallback7);  // no field yet
   t.VytvorPole(Mesh(4, 5, 10, 10));
   EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::LargeR, 0, 7), fallback7);  // never written
@@ -303,7 +314,7 @@ TEST(TemperatureField, SteelSurfaceForTheCoolingLaws) {
   EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::LargeR, 1, 7), 519);
   EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::Side, 2, 7), 532.5);
   // No steel: the marker Tminimal - 1 on either node, or an index outside.
-  t.Temperature3D(0, 0, 7) = init.Tminimal - 1;
+  t.Temperature3D(0, 0, 7) = f.init.Tminimal - 1;
   EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 0, 7), fallback7);
   struct Outside {
     TSideType side;
