@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -82,60 +81,35 @@ bool RunToSteady(const std::filesystem::path& root, double speed, double* kernel
   return steady;
 }
 
-class ColdStart : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    pd_ = std::make_unique<smtest::ProjectDir>();
-    steady_ = RunToSteady(pd_->Root(), 1.0, &kernelDz_);
-  }
-  static void TearDownTestSuite() {
-    SmDone();
-    pd_.reset();
-  }
-
-  static TInitData& Init() { return *Library().InitData; }
-  static TTemperatureFile& Field() { return *Init().VoTemperature; }
-  static double Level() { return Init().VoMould->GetLevel(); }
-  static int Node(double mmFromMouldTop) {
-    return static_cast<int>(RoundToInt((mmFromMouldTop - Level()) / Init().VoSlab->dz));
-  }
-  // Temperature of column (i, j) at `position` mm below the meniscus,
-  // interpolated between its nodes.
-  static double TemperatureAt(int i, int j, double position) {
-    const TTemperatureFile& t = Field();
-    const double dz = Init().VoSlab->dz;
-    const int k = static_cast<int>(position / dz);
-    const double f = position / dz - k;
-    return t.Temperature3D(i, j, k) + f * (t.Temperature3D(i, j, k + 1) - t.Temperature3D(i, j, k));
-  }
-
-  static std::unique_ptr<smtest::ProjectDir> pd_;
-  static bool steady_;
-  static double kernelDz_;
+// Ends the library at the end of a test, whichever way the test leaves.
+struct Done {
+  ~Done() { SmDone(); }
 };
 
-std::unique_ptr<smtest::ProjectDir> ColdStart::pd_;
-bool ColdStart::steady_ = false;
-double ColdStart::kernelDz_ = 0;
-
-TEST_F(ColdStart, ReachesASteadyStrandSolidInsideTheMachine) {
-  ASSERT_TRUE(steady_) << "no steady state";
-  EXPECT_EQ(SmLiquidAtMachineEnd(), 0);
-  const double ml = SmMetalurgicalLength();
-  EXPECT_GT(ml, 10000);
-  EXPECT_LT(ml, Init().VoCaster->GetLength() - Level());
+TInitData& Init() { return *Library().InitData; }
+TTemperatureFile& Field() { return *Init().VoTemperature; }
+double Level() { return Init().VoMould->GetLevel(); }
+int Node(double mmFromMouldTop) {
+  return static_cast<int>(RoundToInt((mmFromMouldTop - Level()) / Init().VoSlab->dz));
+}
+// Temperature of column (i, j) at `position` mm below the meniscus,
+// interpolated between its nodes.
+double TemperatureAt(int i, int j, double position) {
+  const TTemperatureFile& t = Field();
+  const double dz = Init().VoSlab->dz;
+  const int k = static_cast<int>(position / dz);
+  const double f = position / dz - k;
+  return t.Temperature3D(i, j, k) + f * (t.Temperature3D(i, j, k + 1) - t.Temperature3D(i, j, k));
 }
 
-TEST_F(ColdStart, OneMeshAlongTheStrand) {
-  ASSERT_TRUE(steady_);
+void OneMeshAlongTheStrand(double kernelDz) {
   const TSlab& slab = *Init().VoSlab;
   EXPECT_EQ(Field().nz(), kNz);
-  EXPECT_NEAR(kernelDz_, slab.dz, 1e-9);
+  EXPECT_NEAR(kernelDz, slab.dz, 1e-9);
   EXPECT_DOUBLE_EQ(slab.dz, Init().VoCaster->GetLength() / (kNz - 1.0));
 }
 
-TEST_F(ColdStart, ShellsGrowAlongTheStrandToHalfTheSection) {
-  ASSERT_TRUE(steady_);
+void ShellsGrowAlongTheStrandToHalfTheSection() {
   TTemperatureFile& t = Field();
   const double half = Init().VoSlab->Height / 2, halfWidth = Init().VoSlab->Width / 2;
   const double ml = t.MetallurgicalLengthMax;
@@ -176,8 +150,7 @@ TEST_F(ColdStart, ShellsGrowAlongTheStrandToHalfTheSection) {
   }
 }
 
-TEST_F(ColdStart, UnbendingAndCageEndWhereTheCasterPutsThem) {
-  ASSERT_TRUE(steady_);
+void UnbendingAndCageEndWhereTheCasterPutsThem() {
   TTemperatureFile& t = Field();
   TCaster& caster = *Init().VoCaster;
   const int u = t.FiPozitionUnBending, e = t.FiPozitionEndCage;
@@ -194,8 +167,7 @@ TEST_F(ColdStart, UnbendingAndCageEndWhereTheCasterPutsThem) {
   EXPECT_LT(SmTemperatureEnd(), T(0, kNh / 2, e));
 }
 
-TEST_F(ColdStart, FrontsAtTheSteelTablesLiquidusAndSolidus) {
-  ASSERT_TRUE(steady_);
+void FrontsAtTheSteelTablesLiquidusAndSolidus() {
   TTemperatureFile& t = Field();
   const ToSteel& steel = *Init().VoSteel;
   // The built-in steel's table marks its liquidus and solidus; the host's
@@ -211,10 +183,40 @@ TEST_F(ColdStart, FrontsAtTheSteelTablesLiquidusAndSolidus) {
   EXPECT_LT(t.LiquidPoolLengthCenter, t.MetallurgicalLengthCenter);
 }
 
+// One run, all invariants (each test case runs in a process of its own).
+TEST(ColdStart, BuiltinCasterAtOneMetrePerMinute) {
+  smtest::ProjectDir pd;
+  Done done;
+  double kernelDz = 0;
+  const bool steady = RunToSteady(pd.Root(), 1.0, &kernelDz);
+  ASSERT_TRUE(steady) << "no steady state";
+  EXPECT_EQ(SmLiquidAtMachineEnd(), 0);
+  const double ml = SmMetalurgicalLength();
+  EXPECT_GT(ml, 10000);
+  EXPECT_LT(ml, Init().VoCaster->GetLength() - Level());
+  {
+    SCOPED_TRACE("one mesh");
+    OneMeshAlongTheStrand(kernelDz);
+  }
+  {
+    SCOPED_TRACE("shells");
+    ShellsGrowAlongTheStrandToHalfTheSection();
+  }
+  {
+    SCOPED_TRACE("unbending and end of cage");
+    UnbendingAndCageEndWhereTheCasterPutsThem();
+  }
+  {
+    SCOPED_TRACE("fronts");
+    FrontsAtTheSteelTablesLiquidusAndSolidus();
+  }
+}
+
 // Faster than the machine can solidify: the core leaves the machine liquid.
-TEST(ColdStartFast, LiquidCoreAtTheEndOfTheMachineIsReported) {
+TEST(ColdStart, LiquidCoreAtTheEndOfTheMachineIsReported) {
   smtest::ProjectDir pd;
   EXPECT_EQ(SmLiquidAtMachineEnd(), -1);  // before SmInit
+  Done done;
   const bool steady = RunToSteady(pd.Root(), 2.5);
   const double casterLength = Library().InitData ? Library().InitData->VoCaster->GetLength() : 0;
   EXPECT_TRUE(steady);
@@ -224,7 +226,6 @@ TEST(ColdStartFast, LiquidCoreAtTheEndOfTheMachineIsReported) {
   int warnings = 0;
   for (const auto& line : smtest::LogLines()) warnings += line.find("[W432]") != std::string::npos;
   EXPECT_EQ(warnings, 1) << "once per heat";
-  SmDone();
 }
 
 }  // namespace
