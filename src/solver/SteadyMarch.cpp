@@ -44,30 +44,70 @@ inline double Capacity(const TPropertyTables& tab, double T) {
 void TSteadyMarch::Prepare(const TStepKernel& kernel, const TMarchInputs& in) {
   nw_ = kernel.nw(), nh_ = kernel.nh(), nz_ = kernel.nz();
   const double dx = kernel.dx(), dy = kernel.dy(), dz = kernel.dz();
-  const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
-  for (auto* v : {&gx_, &gy_, &gz_, &a_, &T_, &E_, &Tup_, &Eup_, &Eup2_, &Fdn_, &S_, &G_, &oldT_, &oldE_, &oldUpE_})
-    v->assign(cols, 0.0);
-  gu_.assign(static_cast<std::size_t>(nw_), 0.0);
+  const auto nw = static_cast<std::size_t>(nw_), nh = static_cast<std::size_t>(nh_), nz = static_cast<std::size_t>(nz_);
+  const std::size_t cols = nw * nh;
+  for (auto* v : {&gx_, &gy_, &gz_, &a_, &Fdn_, &S_, &G_, &oldT_, &oldE_, &oldUpE_}) v->assign(cols, 0.0);
+  gu_.assign(nw, 0.0);
   // Node widths: halved at the symmetry plane, at the faces and (through the
   // slice thickness dzk applied per slice) in the first and the last slice.
-  for (int i = 0; i < nw_; ++i) {
-    const double dxi = (i == 0 || i == nw_ - 1) ? dx / 2 : dx;
-    gu_[static_cast<std::size_t>(i)] = dxi;
-    for (int j = 0; j < nh_; ++j) {
-      const double dyj = (j == 0 || j == nh_ - 1) ? dy / 2 : dy;
-      const std::size_t ij = static_cast<std::size_t>(i) * static_cast<std::size_t>(nh_) + static_cast<std::size_t>(j);
-      gx_[ij] = i < nw_ - 1 ? dyj / dx : dyj;  // at the narrow face its area
-      gy_[ij] = j < nh_ - 1 ? dxi / dy : dxi;  // at the lower face its area
+  for (std::size_t i = 0; i < nw; ++i) {
+    const double dxi = (i == 0 || i == nw - 1) ? dx / 2 : dx;
+    gu_[i] = dxi;
+    for (std::size_t j = 0; j < nh; ++j) {
+      const double dyj = (j == 0 || j == nh - 1) ? dy / 2 : dy;
+      const std::size_t ij = i * nh + j;
+      gx_[ij] = i < nw - 1 ? dyj / dx : dyj;  // at the narrow face its area
+      gy_[ij] = j < nh - 1 ? dxi / dy : dxi;  // at the lower face its area
       gz_[ij] = dxi * dyj / dz;
       a_[ij] = dxi * dyj * in.vps;
     }
   }
+  // The march goes slice by slice: the field and the face profiles are
+  // worked on slice by slice in memory ([k][i*nh + j], [k][i], [k][j]).
+  const TBoundaryProfiles& p = kernel.Profiles();
+  auto bySlice = [nz](const std::vector<double>& from, std::size_t across, std::vector<double>& to) {
+    to.assign(across * nz, 0.0);
+    for (std::size_t n = 0; n < across; ++n)
+      for (std::size_t k = 0; k < nz; ++k) to[k * across + n] = from[n * nz + k];
+  };
+  bySlice(p.AlfaUpper, nw, aU_), bySlice(p.QUpper, nw, qU_);
+  bySlice(p.AlfaLower, nw, aL_), bySlice(p.QLower, nw, qL_);
+  bySlice(p.AlfaSide, nh, aS_), bySlice(p.QSide, nh, qS_);
 }
+
+namespace {
+
+// Field [i*nh + j][k] (the kernel's) to [k][i*nh + j] and back, in blocks of
+// rows so that both sides are read and written in long runs.
+void ToSlices(const double* from, std::size_t cols, std::size_t nz, double* to) {
+  constexpr std::size_t Block = 16;
+  for (std::size_t c0 = 0; c0 < cols; c0 += Block) {
+    const std::size_t c1 = std::min(cols, c0 + Block);
+    for (std::size_t k = 0; k < nz; ++k)
+      for (std::size_t c = c0; c < c1; ++c) to[k * cols + c] = from[c * nz + k];
+  }
+}
+void FromSlices(const double* from, std::size_t cols, std::size_t nz, double* to) {
+  constexpr std::size_t Block = 16;
+  for (std::size_t c0 = 0; c0 < cols; c0 += Block) {
+    const std::size_t c1 = std::min(cols, c0 + Block);
+    for (std::size_t k = 0; k < nz; ++k)
+      for (std::size_t c = c0; c < c1; ++c) to[c * nz + k] = from[k * cols + c];
+  }
+}
+
+}  // namespace
 
 TMarchResult TSteadyMarch::Run(TStepKernel& kernel, const TMarchInputs& in, bool warm) {
   if (!(in.vps > 0) || !std::isfinite(in.vps)) throw std::invalid_argument("steady state needs a casting speed above 0");
   if (!kernel.Configured()) throw std::invalid_argument("steady state needs a mesh");
   Prepare(kernel, in);
+  const std::size_t cols = gx_.size(), nzs = static_cast<std::size_t>(nz_);
+  T_.resize(cols * nzs);
+  E_.resize(cols * nzs);
+  ToSlices(kernel.T(), cols, nzs, T_.data());
+  ToSlices(kernel.E(), cols, nzs, E_.data());
+
   TMarchResult r;
   // A cold start has no slice k+1 yet: its first pass leaves conduction along
   // the strand out (to first order what the first and the second difference
@@ -93,79 +133,68 @@ TMarchResult TSteadyMarch::Run(TStepKernel& kernel, const TMarchInputs& in, bool
     previous = change;
     haveField = true;
   }
+  FromSlices(T_.data(), cols, nzs, kernel.T());
+  FromSlices(E_.data(), cols, nzs, kernel.E());
   return r;
 }
 
-double TSteadyMarch::Pass(TStepKernel& kernel, const TMarchInputs& in, bool axial, double tolerance, TMarchResult& r) {
+double TSteadyMarch::Pass(const TStepKernel& kernel, const TMarchInputs& in, bool axial, double tolerance,
+                          TMarchResult& r) {
   const TPropertyTables& tab = kernel.Tables();
   const TBoundaryProfiles& p = kernel.Profiles();
-  double* T = kernel.T();
-  double* E = kernel.E();
-  const auto nz = static_cast<std::size_t>(nz_);
+  const std::size_t cols = gx_.size(), nh = static_cast<std::size_t>(nh_), nw = static_cast<std::size_t>(nw_);
   const double dzEnd = kernel.dz() / 2;
   double change = 0;
 
   // Slice 0 keeps the cast temperature: the enthalpy carried in is the cast
   // enthalpy, less what the slice gives to slice 1 and to the cooled faces.
-  for (int i = 0; i < nw_; ++i) {
-    for (int j = 0; j < nh_; ++j) {
-      const std::size_t ij = static_cast<std::size_t>(i) * static_cast<std::size_t>(nh_) + static_cast<std::size_t>(j);
-      const std::size_t c = ij * nz;
-      double S = 0;
-      if (axial) S += Conduct(tab, gz_[ij], in.tp, T[c + 1]).flow;
-      if (j == 0)
-        S += Exchange(gu_[static_cast<std::size_t>(i)] * dzEnd, in.tp, p.TaUpper[0], p.QUpper[static_cast<std::size_t>(i) * nz],
-                      p.AlfaUpper[static_cast<std::size_t>(i) * nz])
-                 .flow;
-      if (j == nh_ - 1)
-        S += Exchange(gy_[ij] * dzEnd, in.tp, p.TaLower[0], p.QLower[static_cast<std::size_t>(i) * nz],
-                      p.AlfaLower[static_cast<std::size_t>(i) * nz])
-                 .flow;
-      if (i == nw_ - 1)
-        S += Exchange(gx_[ij] * dzEnd, in.tp, p.TaSide[0], p.QSide[static_cast<std::size_t>(j) * nz],
-                      p.AlfaSide[static_cast<std::size_t>(j) * nz])
-                 .flow;
-      double E0 = in.EPnula + S / a_[ij];
-      if (tab.TemperatureFromEnthalpy(in.tp, E0, in.Tminimal) > in.tp) E0 = in.EPnula;
-      oldUpE_[ij] = E[c];
-      E[c] = E0;
-      T[c] = in.tp;
-      Eup_[ij] = E0;
-      Tup_[ij] = in.tp;
+  {
+    double* T = T_.data();
+    double* E = E_.data();
+    const double* Tnext = T + cols;
+    for (std::size_t i = 0; i < nw; ++i) {
+      for (std::size_t j = 0; j < nh; ++j) {
+        const std::size_t ij = i * nh + j;
+        double S = 0;
+        if (axial) S += Conduct(tab, gz_[ij], in.tp, Tnext[ij]).flow;
+        if (j == 0) S += Exchange(gu_[i] * dzEnd, in.tp, p.TaUpper[0], qU_[i], aU_[i]).flow;
+        if (j == nh - 1) S += Exchange(gy_[ij] * dzEnd, in.tp, p.TaLower[0], qL_[i], aL_[i]).flow;
+        if (i == nw - 1) S += Exchange(gx_[ij] * dzEnd, in.tp, p.TaSide[0], qS_[j], aS_[j]).flow;
+        double E0 = in.EPnula + S / a_[ij];
+        if (tab.TemperatureFromEnthalpy(in.tp, E0, in.Tminimal) > in.tp) E0 = in.EPnula;
+        oldUpE_[ij] = E[ij];
+        E[ij] = E0;
+        T[ij] = in.tp;
+      }
     }
   }
 
-  const std::size_t cols = T_.size();
   for (int k = 1; k < nz_; ++k) {
-    const auto ks = static_cast<std::size_t>(k);
+    const std::size_t base = static_cast<std::size_t>(k) * cols;
+    double* T = T_.data() + base;
+    double* E = E_.data() + base;
+    const double* Tup = T - cols;
+    const double* Eup = E - cols;
+    const bool last = k == nz_ - 1;
     for (std::size_t ij = 0; ij < cols; ++ij) {
-      const std::size_t c = ij * nz + ks;
-      oldT_[ij] = T[c];
-      oldE_[ij] = E[c];
+      oldT_[ij] = T[ij];
+      oldE_[ij] = E[ij];
       // Conduction to slice k+1 as the field before this pass has it: a
       // pass then reduces the error of the slices below about Pe-fold.
-      Fdn_[ij] = axial && k < nz_ - 1 ? Conduct(tab, gz_[ij], T[c], T[c + 1]).flow : 0.0;
+      Fdn_[ij] = axial && !last ? Conduct(tab, gz_[ij], T[ij], T[ij + cols]).flow : 0.0;
       // Start from the field before the pass, moved by what this pass
-      // changed in the slice above; in a cold pass from the slice above.
-      double e = axial ? oldE_[ij] + (Eup_[ij] - oldUpE_[ij]) : k > 1 ? 2 * Eup_[ij] - Eup2_[ij] : Eup_[ij];
+      // changed in the slice above; in a cold pass from the slices above.
+      double e = axial ? oldE_[ij] + (Eup[ij] - oldUpE_[ij]) : k > 1 ? 2 * Eup[ij] - Eup[ij - cols] : Eup[ij];
       if (!(e <= in.EPnula)) e = in.EPnula;
-      E_[ij] = e;
-      T_[ij] = tab.TemperatureFromEnthalpy(Tup_[ij], e, in.Tminimal);
-      if (T_[ij] > in.tp) T_[ij] = in.tp;
+      E[ij] = e;
+      T[ij] = std::min(in.tp, tab.TemperatureFromEnthalpy(Tup[ij], e, in.Tminimal));
     }
     const int sweeps = RelaxSlice(kernel, in, k, axial, tolerance);
     r.sweeps += sweeps;
     if (sweeps >= MaxSweeps) ++r.slowSlices;
-    for (std::size_t ij = 0; ij < cols; ++ij) {
-      const std::size_t c = ij * nz + ks;
-      T[c] = T_[ij];
-      E[c] = E_[ij];
-      change = std::max({change, std::fabs(T_[ij] - oldT_[ij]), std::fabs(E_[ij] - oldE_[ij]) / Capacity(tab, T_[ij])});
-      oldUpE_[ij] = oldE_[ij];
-      Eup2_[ij] = Eup_[ij];
-      Eup_[ij] = E_[ij];
-      Tup_[ij] = T_[ij];
-    }
+    for (std::size_t ij = 0; ij < cols; ++ij)
+      change = std::max({change, std::fabs(T[ij] - oldT_[ij]), std::fabs(E[ij] - oldE_[ij]) / Capacity(tab, T[ij])});
+    oldUpE_.swap(oldE_);
   }
   return std::isfinite(change) ? change : std::numeric_limits<double>::infinity();
 }
@@ -173,43 +202,51 @@ double TSteadyMarch::Pass(TStepKernel& kernel, const TMarchInputs& in, bool axia
 int TSteadyMarch::RelaxSlice(const TStepKernel& kernel, const TMarchInputs& in, int k, bool axial, double tolerance) {
   const TPropertyTables& tab = kernel.Tables();
   const TBoundaryProfiles& p = kernel.Profiles();
-  const auto nz = static_cast<std::size_t>(nz_);
   const auto ks = static_cast<std::size_t>(k);
-  const auto nh = static_cast<std::size_t>(nh_);
+  const auto nh = static_cast<std::size_t>(nh_), nw = static_cast<std::size_t>(nw_);
+  const std::size_t cols = gx_.size();
+  double* const T = T_.data() + ks * cols;
+  double* const E = E_.data() + ks * cols;
+  const double* const Tup = T - cols;
+  const double* const Eup = E - cols;
+  const double* const aU = aU_.data() + ks * nw;
+  const double* const qU = qU_.data() + ks * nw;
+  const double* const aL = aL_.data() + ks * nw;
+  const double* const qL = qL_.data() + ks * nw;
+  const double* const aS = aS_.data() + ks * nh;
+  const double* const qS = qS_.data() + ks * nh;
   const double dzk = k == nz_ - 1 ? kernel.dz() / 2 : kernel.dz();
   const double taU = p.TaUpper[ks], taL = p.TaLower[ks], taS = p.TaSide[ks];
-  const std::size_t cols = T_.size();
 
   for (int sweep = 1; sweep <= MaxSweeps; ++sweep) {
     // Net inflow S of every node at the present temperatures, and the sum G
     // of its conductances (W/K) for the node's Newton factor.
     for (std::size_t ij = 0; ij < cols; ++ij) {
-      S_[ij] = a_[ij] * (Eup_[ij] - E_[ij]) + Fdn_[ij];
+      S_[ij] = a_[ij] * (Eup[ij] - E[ij]) + Fdn_[ij];
       G_[ij] = 0;
     }
     if (axial) {
       for (std::size_t ij = 0; ij < cols; ++ij) {
-        const Conduction f = Conduct(tab, gz_[ij], T_[ij], Tup_[ij]);
+        const Conduction f = Conduct(tab, gz_[ij], T[ij], Tup[ij]);
         S_[ij] += f.flow;
         G_[ij] += f.conductance;
       }
     }
-    for (int i = 0; i < nw_; ++i) {
-      const auto is = static_cast<std::size_t>(i);
+    for (std::size_t i = 0; i < nw; ++i) {
       for (std::size_t j = 0; j < nh; ++j) {
-        const std::size_t ij = is * nh + j;
+        const std::size_t ij = i * nh + j;
         // Across the width: to node i+1, or out through the narrow face.
-        const Conduction fx = i < nw_ - 1 ? Conduct(tab, gx_[ij] * dzk, T_[ij], T_[ij + nh])
-                                          : Exchange(gx_[ij] * dzk, T_[ij], taS, p.QSide[j * nz + ks], p.AlfaSide[j * nz + ks]);
+        const Conduction fx = i + 1 < nw ? Conduct(tab, gx_[ij] * dzk, T[ij], T[ij + nh])
+                                         : Exchange(gx_[ij] * dzk, T[ij], taS, qS[j], aS[j]);
         S_[ij] += fx.flow;
         G_[ij] += fx.conductance;
-        if (i < nw_ - 1) {
+        if (i + 1 < nw) {
           S_[ij + nh] -= fx.flow;
           G_[ij + nh] += fx.conductance;
         }
         // Through the thickness: to node j+1, or out through the lower face.
-        const Conduction fy = j + 1 < nh ? Conduct(tab, gy_[ij] * dzk, T_[ij], T_[ij + 1])
-                                         : Exchange(gy_[ij] * dzk, T_[ij], taL, p.QLower[is * nz + ks], p.AlfaLower[is * nz + ks]);
+        const Conduction fy = j + 1 < nh ? Conduct(tab, gy_[ij] * dzk, T[ij], T[ij + 1])
+                                         : Exchange(gy_[ij] * dzk, T[ij], taL, qL[i], aL[i]);
         S_[ij] += fy.flow;
         G_[ij] += fy.conductance;
         if (j + 1 < nh) {
@@ -217,7 +254,7 @@ int TSteadyMarch::RelaxSlice(const TStepKernel& kernel, const TMarchInputs& in, 
           G_[ij + 1] += fy.conductance;
         }
         if (j == 0) {
-          const Conduction fu = Exchange(gu_[is] * dzk, T_[ij], taU, p.QUpper[is * nz + ks], p.AlfaUpper[is * nz + ks]);
+          const Conduction fu = Exchange(gu_[i] * dzk, T[ij], taU, qU[i], aU[i]);
           S_[ij] += fu.flow;
           G_[ij] += fu.conductance;
         }
@@ -225,24 +262,24 @@ int TSteadyMarch::RelaxSlice(const TStepKernel& kernel, const TMarchInputs& in, 
     }
     double most = 0;
     for (std::size_t ij = 0; ij < cols; ++ij) {
-      const double c = Capacity(tab, T_[ij]);
+      const double c = Capacity(tab, T[ij]);
       const double D = a_[ij] + G_[ij] / c;
-      double En = E_[ij] + S_[ij] / D;
+      double En = E[ij] + S_[ij] / D;
       // Never more than half the enthalpy in one sweep: a node with none
       // would read as Tminimal and stop following its balance.
-      if (En < E_[ij] / 2) En = E_[ij] / 2;
-      double Tn = tab.TemperatureFromEnthalpy(T_[ij], En, in.Tminimal);
+      if (En < E[ij] / 2) En = E[ij] / 2;
+      double Tn = tab.TemperatureFromEnthalpy(T[ij], En, in.Tminimal);
       if (Tn > in.tp) {
         Tn = in.tp;
         En = in.EPnula;
       }
       // The change in degrees, also where the temperature is held (at the
       // cap) or read off a flat part of the table.
-      const double d = std::max(std::fabs(Tn - T_[ij]), std::fabs(En - E_[ij]) / c);
+      const double d = std::max(std::fabs(Tn - T[ij]), std::fabs(En - E[ij]) / c);
       most = d > most ? d : most;
       if (std::isnan(d)) most = std::numeric_limits<double>::infinity();
-      T_[ij] = Tn;
-      E_[ij] = En;
+      T[ij] = Tn;
+      E[ij] = En;
     }
     if (most < tolerance) return sweep;
     if (!std::isfinite(most)) return MaxSweeps;

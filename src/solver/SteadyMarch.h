@@ -68,21 +68,25 @@ class TSteadyMarch {
   TMarchResult Run(TStepKernel& kernel, const TMarchInputs& in, bool warm);
 
  private:
-  struct Slice;
   void Prepare(const TStepKernel& kernel, const TMarchInputs& in);
   // One pass down the strand, each slice relaxed until no temperature
   // changes by `tolerance` (K) in a sweep; returns the largest temperature
   // change of the pass.
-  double Pass(TStepKernel& kernel, const TMarchInputs& in, bool axial, double tolerance, TMarchResult& r);
-  // Relaxes slice k (k >= 1) in the work arrays; returns the sweeps used.
+  double Pass(const TStepKernel& kernel, const TMarchInputs& in, bool axial, double tolerance, TMarchResult& r);
+  // Relaxes slice k (k >= 1) in place; returns the sweeps used.
   int RelaxSlice(const TStepKernel& kernel, const TMarchInputs& in, int k, bool axial, double tolerance);
 
   int nw_ = 0, nh_ = 0, nz_ = 0;
   std::vector<double> gx_, gy_, gu_;  // per (i, j) or i: conductance factors per metre of slice
   std::vector<double> gz_, a_;        // per (i, j): towards the next slice; cross-section times speed
-  // Work arrays of the slice being relaxed, per (i, j) = i*nh + j.
-  std::vector<double> T_, E_, Tup_, Eup_, Eup2_, Fdn_, S_, G_;
-  std::vector<double> oldT_, oldE_, oldUpE_;
+  // The field slice by slice, [k][i*nh + j], and the face profiles, [k][i]
+  // (broad faces) and [k][j] (narrow face).
+  std::vector<double> T_, E_;
+  std::vector<double> aU_, qU_, aL_, qL_, aS_, qS_;
+  // Per (i, j) of the slice being relaxed: the fixed flow to the slice
+  // below, net inflow and conductance sum of a sweep, the slice before the
+  // pass and the slice above before the pass.
+  std::vector<double> Fdn_, S_, G_, oldT_, oldE_, oldUpE_;
 };
 
 }  // namespace sm
