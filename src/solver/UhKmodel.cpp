@@ -255,7 +255,6 @@ void TKontiModel::StartSteady() {
     return;
   }
 
-  const int nw = kernel_.nw(), nh = kernel_.nh(), nz = kernel_.nz();
   const TBoundaryProfiles first = kernel_.Profiles();
   auto uniform = [&](const std::string& what) {
     for (std::size_t c = 0; c < cells; ++c) E[c] = e0, T[c] = kernel_.Tables().TemperatureFromEnthalpy(tp, e0, facts_.Tminimal);
@@ -274,8 +273,9 @@ void TKontiModel::StartSteady() {
     // surface temperatures. The sprays and the mould depend on the surface
     // they cool: build the profiles again from the marched strand and march
     // again, until they no longer change (a few rounds at most).
-    TPublishedField field;
-    field.Resize(nw, nh, nz);
+    // The field goes to the model through a slot of the published-field
+    // hand-off: sized already, and neither side of the hand-off runs yet.
+    TPublishedField& field = published_.Slot(0);
     auto show = [&] {
       std::copy(T, T + cells, field.Temperature.begin());
       std::copy(E, E + cells, field.Enthalpy.begin());
