@@ -39,6 +39,18 @@ inline double Capacity(const TPropertyTables& tab, double T) {
   return tab.MinCapacity() > 0 ? tab.MinCapacity() : 1.0;
 }
 
+// Transposes a rows x cols matrix: to[c][r] = from[r][c], in blocks of rows
+// so that both sides are read and written in runs. The field goes from the
+// kernel's [i*nh + j][k] to the march's [k][i*nh + j] and back this way.
+void Transpose(const double* from, std::size_t rows, std::size_t cols, double* to) {
+  constexpr std::size_t Block = 16;
+  for (std::size_t r0 = 0; r0 < rows; r0 += Block) {
+    const std::size_t r1 = std::min(rows, r0 + Block);
+    for (std::size_t c = 0; c < cols; ++c)
+      for (std::size_t r = r0; r < r1; ++r) to[c * rows + r] = from[r * cols + c];
+  }
+}
+
 }  // namespace
 
 void TSteadyMarch::Prepare(const TStepKernel& kernel, const TMarchInputs& in) {
@@ -66,37 +78,13 @@ void TSteadyMarch::Prepare(const TStepKernel& kernel, const TMarchInputs& in) {
   // worked on slice by slice in memory ([k][i*nh + j], [k][i], [k][j]).
   const TBoundaryProfiles& p = kernel.Profiles();
   auto bySlice = [nz](const std::vector<double>& from, std::size_t across, std::vector<double>& to) {
-    to.assign(across * nz, 0.0);
-    for (std::size_t n = 0; n < across; ++n)
-      for (std::size_t k = 0; k < nz; ++k) to[k * across + n] = from[n * nz + k];
+    to.resize(across * nz);
+    Transpose(from.data(), across, nz, to.data());
   };
   bySlice(p.AlfaUpper, nw, aU_), bySlice(p.QUpper, nw, qU_);
   bySlice(p.AlfaLower, nw, aL_), bySlice(p.QLower, nw, qL_);
   bySlice(p.AlfaSide, nh, aS_), bySlice(p.QSide, nh, qS_);
 }
-
-namespace {
-
-// Field [i*nh + j][k] (the kernel's) to [k][i*nh + j] and back, in blocks of
-// rows so that both sides are read and written in long runs.
-void ToSlices(const double* from, std::size_t cols, std::size_t nz, double* to) {
-  constexpr std::size_t Block = 16;
-  for (std::size_t c0 = 0; c0 < cols; c0 += Block) {
-    const std::size_t c1 = std::min(cols, c0 + Block);
-    for (std::size_t k = 0; k < nz; ++k)
-      for (std::size_t c = c0; c < c1; ++c) to[k * cols + c] = from[c * nz + k];
-  }
-}
-void FromSlices(const double* from, std::size_t cols, std::size_t nz, double* to) {
-  constexpr std::size_t Block = 16;
-  for (std::size_t c0 = 0; c0 < cols; c0 += Block) {
-    const std::size_t c1 = std::min(cols, c0 + Block);
-    for (std::size_t k = 0; k < nz; ++k)
-      for (std::size_t c = c0; c < c1; ++c) to[c * nz + k] = from[k * cols + c];
-  }
-}
-
-}  // namespace
 
 TMarchResult TSteadyMarch::Run(TStepKernel& kernel, const TMarchInputs& in, bool warm) {
   if (!(in.vps > 0) || !std::isfinite(in.vps)) throw std::invalid_argument("steady state needs a casting speed above 0");
@@ -105,8 +93,8 @@ TMarchResult TSteadyMarch::Run(TStepKernel& kernel, const TMarchInputs& in, bool
   const std::size_t cols = gx_.size(), nzs = static_cast<std::size_t>(nz_);
   T_.resize(cols * nzs);
   E_.resize(cols * nzs);
-  ToSlices(kernel.T(), cols, nzs, T_.data());
-  ToSlices(kernel.E(), cols, nzs, E_.data());
+  Transpose(kernel.T(), cols, nzs, T_.data());
+  Transpose(kernel.E(), cols, nzs, E_.data());
 
   TMarchResult r;
   // A cold start has no slice k+1 yet: its first pass leaves conduction along
@@ -133,8 +121,8 @@ TMarchResult TSteadyMarch::Run(TStepKernel& kernel, const TMarchInputs& in, bool
     previous = change;
     haveField = true;
   }
-  FromSlices(T_.data(), cols, nzs, kernel.T());
-  FromSlices(E_.data(), cols, nzs, kernel.E());
+  Transpose(T_.data(), nzs, cols, kernel.T());
+  Transpose(E_.data(), nzs, cols, kernel.E());
   return r;
 }
 
