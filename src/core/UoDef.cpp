@@ -62,7 +62,8 @@ TStartField StartFieldInForce(TStartField setting) {
   TStartField f;
   if (ParseStartField(v, f)) return f;
   LogModelEvent(KindWarning, 119,
-                std::string(StartFieldVariable) + " must be STEADY or UNIFORM, setting " + StartFieldName(setting) + " kept");
+                std::string(StartFieldVariable) + " must be STEADY or UNIFORM, setting " + StartFieldName(setting) +
+                    " kept");
   return setting;
 }
 
@@ -70,7 +71,8 @@ namespace {
 void ReadStartField(const Worksheet& ws, int row, TStartField& field) {
   const std::string v = xls::StringOr(ws, 1, row, "");
   if (!ParseStartField(v, field))
-    LogModelEvent(KindWarning, 119, "STARTFIELD \"" + v + "\" must be STEADY or UNIFORM, " + StartFieldName(field) + " kept");
+    LogModelEvent(KindWarning, 119,
+                  "STARTFIELD \"" + v + "\" must be STEADY or UNIFORM, " + StartFieldName(field) + " kept");
 }
 }  // namespace
 

@@ -87,7 +87,8 @@ void TSteadyMarch::Prepare(const TStepKernel& kernel, const TMarchInputs& in) {
 }
 
 TMarchResult TSteadyMarch::Run(TStepKernel& kernel, const TMarchInputs& in, bool warm) {
-  if (!(in.vps > 0) || !std::isfinite(in.vps)) throw std::invalid_argument("steady state needs a casting speed above 0");
+  if (!(in.vps > 0) || !std::isfinite(in.vps))
+    throw std::invalid_argument("steady state needs a casting speed above 0");
   if (!kernel.Configured()) throw std::invalid_argument("steady state needs a mesh");
   Prepare(kernel, in);
   const std::size_t cols = gx_.size(), nzs = static_cast<std::size_t>(nz_);

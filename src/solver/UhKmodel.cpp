@@ -257,7 +257,9 @@ void TKontiModel::StartSteady() {
 
   const TBoundaryProfiles first = kernel_.Profiles();
   auto uniform = [&](const std::string& what) {
-    for (std::size_t c = 0; c < cells; ++c) E[c] = e0, T[c] = kernel_.Tables().TemperatureFromEnthalpy(tp, e0, facts_.Tminimal);
+    const double t0 = kernel_.Tables().TemperatureFromEnthalpy(tp, e0, facts_.Tminimal);
+    std::fill(E, E + cells, e0);
+    std::fill(T, T + cells, t0);
     kernel_.Profiles().CopyValues(first);
     kernel_.ProfilesChanged();
     LogModelEvent(KindWarning, 119, "Start field uniform at the cast temperature: " + what);
@@ -269,18 +271,19 @@ void TKontiModel::StartSteady() {
     TSteadyMarch march;
     TMarchResult r = march.Run(kernel_, in, false);
     int marches = 1, passes = r.passes;
-    // The first profiles were built before there was a strand, with assumed
-    // surface temperatures. The sprays and the mould depend on the surface
-    // they cool: build the profiles again from the marched strand and march
-    // again, until they no longer change (a few rounds at most).
-    // The field goes to the model through a slot of the published-field
-    // hand-off: sized already, and neither side of the hand-off runs yet.
+    // The marched field goes to the model's field object through a slot of
+    // the published-field hand-off: sized already, and neither side of the
+    // hand-off runs yet.
     TPublishedField& field = published_.Slot(0);
     auto show = [&] {
       std::copy(T, T + cells, field.Temperature.begin());
       std::copy(E, E + cells, field.Enthalpy.begin());
       peers_->TakeField(field);
     };
+    // The first profiles were built before there was a strand, with assumed
+    // surface temperatures. The sprays and the mould depend on the surface
+    // they cool: build the profiles again from the marched strand and march
+    // again, until they no longer change (a few rounds at most).
     TBoundaryProfiles before = first;
     for (int round = 0; r.converged && round < kSteadyRounds; ++round) {
       show();

@@ -284,9 +284,9 @@ TEST(SteadyStart, Choice) {
       {"environment over the setting", SF::Uniform, " Steady ", 3, 1.0, 0, true, "steady state of the strand"},
       {"environment not understood", SF::Uniform, "hot", 3, 1.0, 0, false,
        "[W119] SM_START_FIELD must be STEADY or UNIFORM, setting UNIFORM kept"},
-      {"empty machine", SF::Steady, nullptr, 0, 1.0, 0, false, "uniform at the cast temperature: no strand in the machine (mode 0)"},
+      {"empty machine", SF::Steady, nullptr, 0, 1.0, 0, false, "no strand in the machine (mode 0)"},
       {"empty machine", SF::Steady, nullptr, 11, 1.0, 0, false, "no strand in the machine (mode 11)"},
-      {"dummy-bar start", SF::Steady, nullptr, 2, 1.0, 0, false, "uniform at the cast temperature: the strand starts behind the dummy bar"},
+      {"dummy-bar start", SF::Steady, nullptr, 2, 1.0, 0, false, "the strand starts behind the dummy bar"},
       {"tail-out", SF::Steady, nullptr, 7, 1.0, 0, true, "steady state of the strand"},
       {"standing strand", SF::Steady, nullptr, 3, 0.0, 0, false, "uniform at the cast temperature: no casting speed"},
       {"backwards", SF::Steady, nullptr, 3, -0.5, 0, false, "no casting speed"},
@@ -362,8 +362,9 @@ TEST(SteadyStart, FailureFallsBackToTheUniformStart) {
     bool failingAnalysis;
     const char* line;
   };
-  for (const Case& c : {Case{"analysis fails", 1.0, true, "[W119] Start field uniform at the cast temperature: steady state failed: analysis failed"},
-                        Case{"creeping strand", 1e-6, false, "[W119] Start field uniform at the cast temperature: the steady state was not found"}}) {
+  const std::string uniform = "[W119] Start field uniform at the cast temperature: ";
+  for (const Case& c : {Case{"analysis fails", 1.0, true, "steady state failed: analysis failed"},
+                        Case{"creeping strand", 1e-6, false, "the steady state was not found"}}) {
     SCOPED_TRACE(c.what);
     Prepared m([&](FakePeers& p, sm::TCalculationInputs& in) {
       in.vmpm = c.speed;
@@ -375,7 +376,7 @@ TEST(SteadyStart, FailureFallsBackToTheUniformStart) {
     EXPECT_TRUE(m.Uniform());
     EXPECT_EQ(1550, m.k->TTT(4, 3, 20));
     EXPECT_EQ(501, m.k->Kernel().Profiles().AlfaUpper[0]) << "the first profile set";
-    EXPECT_EQ(1, LinesWith(c.line));
+    EXPECT_EQ(1, LinesWith(uniform + c.line));
   }
 }
 
