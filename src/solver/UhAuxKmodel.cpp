@@ -183,7 +183,9 @@ TStrandFacts TModelPeers::StrandFacts() {
   if (owner_->VoHeat) {
     f.DrvStrandLength = owner_->VoHeat->DRVStrandLength;
     f.DrvTailoutLength = owner_->VoHeat->DRVTailoutLength;
+    f.OperationMode = owner_->VoHeat->OperationMode;
   }
+  if (owner_->Setting) f.StartField = owner_->Setting->StartField;
   return f;
 }
 

@@ -1,10 +1,14 @@
 #include "solver/UhKmodel.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "core/UoLog.h"
 #include "platform/DelphiFormat.h"
+#include "solver/SteadyMarch.h"
 #include "solver/UhAuxKmodel.h"
 
 namespace sm {
@@ -12,6 +16,10 @@ namespace sm {
 namespace {
 
 constexpr int kWrapCounter = 1000000;
+// Rounds of new boundary profiles and a new march for the steady start field,
+// and the profile change (relative) below which no further round is made.
+constexpr int kSteadyRounds = 3;
+constexpr double kSteadyProfileChange = 1e-3;
 
 bool Positive(double v) { return v > 0 && std::isfinite(v); }
 
@@ -161,6 +169,10 @@ bool TKontiModel::StartVypoctu() {
       profileHandoff_.Slot(s).Resize(nw, nh, nz);
     }
     facts_ = peers_->StrandFacts();
+    // The heat's operating mode from the start, so that the first output
+    // publishes the strand the start field holds (the auxiliary passes keep
+    // it up to date from then on).
+    OperationMode = facts_.OperationMode;
     // 3. Property tables.
     BuildTables();
     TakeTables();
@@ -180,6 +192,8 @@ bool TKontiModel::StartVypoctu() {
     // 7. First boundary profiles.
     peers_->ComputeBoundaryProfiles(kernel_.Profiles());
     kernel_.ProfilesChanged();
+    // 8. Without a stored field, the steady state of the strand.
+    StartSteady();
     drvStrandIn_ = facts_.DrvStrandLength;
     drvTailoutIn_ = facts_.DrvTailoutLength;
     casterLengthIn_ = facts_.CasterLength;
@@ -190,6 +204,114 @@ bool TKontiModel::StartVypoctu() {
     Library().LastResult = 408;
   }
   return prepared_;
+}
+
+// ---- the steady start field -------------------------------------------------
+
+namespace {
+
+// Largest change between two profile sets, relative to the larger value (at
+// least 1 W/m2K, W/m2 or degree).
+double ProfileChange(const TBoundaryProfiles& a, const TBoundaryProfiles& b) {
+  double most = 0;
+  auto scan = [&](const std::vector<double>& x, const std::vector<double>& y) {
+    for (std::size_t n = 0; n < x.size() && n < y.size(); ++n) {
+      double d = std::fabs(x[n] - y[n]) / std::max({1.0, std::fabs(x[n]), std::fabs(y[n])});
+      if (std::isnan(d)) d = 1;  // a value that is not a number has changed
+      most = std::max(most, d);
+    }
+  };
+  scan(a.AlfaUpper, b.AlfaUpper), scan(a.AlfaLower, b.AlfaLower), scan(a.AlfaSide, b.AlfaSide);
+  scan(a.QUpper, b.QUpper), scan(a.QLower, b.QLower), scan(a.QSide, b.QSide);
+  scan(a.TaUpper, b.TaUpper), scan(a.TaLower, b.TaLower), scan(a.TaSide, b.TaSide);
+  return most;
+}
+
+}  // namespace
+
+void TKontiModel::StartSteady() {
+  steadyStart_ = false;
+  // A stored field is kept: anything but the cast enthalpy everywhere, which
+  // is what the loader gives when there is no stored field for this mesh.
+  double* E = kernel_.E();
+  double* T = kernel_.T();
+  const std::size_t cells = kernel_.Cells();
+  const double e0 = EPnula;
+  for (std::size_t c = 0; c < cells; ++c)
+    if (E[c] != e0) return;
+  const double speed = vmpm;
+  const int mode = facts_.OperationMode;
+  std::string why;
+  if (StartFieldInForce(facts_.StartField) == TStartField::Uniform)
+    why = "as set";
+  else if (mode == 0 || mode == 11)
+    why = "no strand in the machine (mode " + std::to_string(mode) + ")";
+  else if (mode == 2)
+    why = "the strand starts behind the dummy bar";
+  else if (!(vps > 0) || !std::isfinite(vps.load()))
+    why = "no casting speed";
+  if (!why.empty()) {
+    LogModelEvent(KindMessage, 119, "Start field uniform at the cast temperature: " + why);
+    return;
+  }
+
+  const TBoundaryProfiles first = kernel_.Profiles();
+  auto uniform = [&](const std::string& what) {
+    const double t0 = kernel_.Tables().TemperatureFromEnthalpy(tp, e0, facts_.Tminimal);
+    std::fill(E, E + cells, e0);
+    std::fill(T, T + cells, t0);
+    kernel_.Profiles().CopyValues(first);
+    kernel_.ProfilesChanged();
+    LogModelEvent(KindWarning, 119, "Start field uniform at the cast temperature: " + what);
+  };
+  try {
+    const auto began = std::chrono::steady_clock::now();
+    TMarchInputs in;
+    in.tp = tp, in.EPnula = e0, in.vps = vps, in.Tminimal = facts_.Tminimal;
+    TSteadyMarch march;
+    TMarchResult r = march.Run(kernel_, in, false);
+    int marches = 1, passes = r.passes;
+    // The marched field goes to the model's field object through a slot of
+    // the published-field hand-off: sized already, and neither side of the
+    // hand-off runs yet.
+    TPublishedField& field = published_.Slot(0);
+    auto show = [&] {
+      std::copy(T, T + cells, field.Temperature.begin());
+      std::copy(E, E + cells, field.Enthalpy.begin());
+      peers_->TakeField(field);
+    };
+    // The first profiles were built before there was a strand, with assumed
+    // surface temperatures. The sprays and the mould depend on the surface
+    // they cool: build the profiles again from the marched strand and march
+    // again, until they no longer change (a few rounds at most).
+    TBoundaryProfiles before = first;
+    for (int round = 0; r.converged && round < kSteadyRounds; ++round) {
+      show();
+      peers_->Analyse();
+      peers_->ComputeBoundaryProfiles(kernel_.Profiles());
+      kernel_.ProfilesChanged();
+      if (ProfileChange(before, kernel_.Profiles()) < kSteadyProfileChange) break;
+      before = kernel_.Profiles();
+      r = march.Run(kernel_, in, true);
+      ++marches, passes += r.passes;
+    }
+    if (!r.converged) {
+      uniform(Format("the steady state was not found (%d passes, last change %.3g K)", {passes, r.lastChange}));
+      return;
+    }
+    // The field object shows the start field until the first output.
+    show();
+    peers_->FindIsolines();
+    steadyStart_ = true;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    LogModelEvent(KindMessage, 119,
+                  Format("Start field: steady state of the strand at %.3f m/min (%d marches, %d passes, %.0f ms)",
+                         {speed, marches, passes, ms}));
+  } catch (const std::exception& e) {
+    uniform(std::string("steady state failed: ") + e.what());
+  } catch (...) {
+    uniform("steady state failed");
+  }
 }
 
 // ---- the loop -----------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/UoDef.h"
 #include "core/UoInit.h"
 #include "platform/Worker.h"
 #include "solver/Handoff.h"
@@ -80,6 +81,10 @@ struct TStrandFacts {
   double CasterLength = 0;    // mm
   double Tminimal = 600;
   double DrvStrandLength = 0, DrvTailoutLength = 0;  // mm
+  // The start field of a calculation without a stored field: the setting,
+  // and the heat's operating mode at the start.
+  TStartField StartField = TStartField::Steady;
+  int OperationMode = 3;
 };
 
 // The model objects the calculation and its auxiliary thread work with. Every
@@ -187,6 +192,9 @@ class TKontiModel : public TPersistent {
   // Waits until the loop has ended (after Terminate).
   void WaitFor();
   bool Prepared() const { return prepared_; }
+  // The prepared field is the steady state of the strand (no stored field
+  // was there, and the start-field setting and the process data allowed it).
+  bool SteadyStart() const { return steadyStart_; }
 
   // The auxiliary thread (null before StartVypoctu).
   TAuxKmodel* ReCalcWrite() const { return aux_.get(); }
@@ -234,6 +242,7 @@ class TKontiModel : public TPersistent {
   void OutputStep(double& countdown);
   void Publish();
   void CopyProfiles();
+  void StartSteady();             // the steady start field, when it applies
 
   std::unique_ptr<TCalculationPeers> peers_;
   TStepKernel kernel_;
@@ -247,6 +256,7 @@ class TKontiModel : public TPersistent {
   TStrandFacts facts_;
   double fixedElapsed_ = -1;
   bool prepared_ = false;
+  bool steadyStart_ = false;
   bool loopStarted_ = false;
   bool loopStartedByHost_ = false;  // Resume was called (on the caller's thread)
   double dtPrev_ = 0;

@@ -46,6 +46,9 @@ class FakePeers : public sm::TCalculationPeers {
     process.LatentHeat = steel.L;
     process.Tokoli = 30;
     process.OperationMode = 3;
+    // The stepping tests start from the uniform field; the steady start
+    // field has tests of its own.
+    facts.StartField = sm::TStartField::Uniform;
   }
 
   double GetVlCapacity(double t) override { return steel.Capacity(t); }
