@@ -283,6 +283,10 @@ SM_API int32_t SM_CALL SmGetCurveFlow(int32_t Loop, double CastingSpeed, double*
  * Which 0 the values in use, 1 the configured values of the mould sheet or
  * the built-in caster. Other Which: 2. */
 SM_API int32_t SM_CALL SmGetMoldCooling(int32_t Which, SmMoldCoolingBlock* Block);
+/* Secondary cooling in the layout of SmSSecondaryCooling: water temperature,
+ * pressure and total flow, and per loop the flow and water pressure in use;
+ * entries past the last loop are 0. */
+SM_API int32_t SM_CALL SmGetSecondaryCooling(SmSecondaryCoolingBlock* Block);
 /* Node counts of the calculation mesh (across the half width, through the
  * thickness, along the strand) used from the next SmInitThread on, as the
  * "NW", "NH", "NZ" keys of the "CONFIG" sheet do; 0 keeps a count as it is.

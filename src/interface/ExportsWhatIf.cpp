@@ -1,7 +1,7 @@
 // What a what-if host needs beyond the plant's own process interface: where
 // the segments and loops lie and what they are called, the flow each loop's
-// cooling curve gives at a casting speed, the mould water as configured, and
-// the node counts of the calculation mesh.
+// cooling curve gives at a casting speed, the mould and spray water as
+// configured or in use, and the node counts of the calculation mesh.
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -161,6 +161,26 @@ SM_API int32_t SM_CALL SmGetMoldCooling(int32_t Which, SmMoldCoolingBlock* Block
       b.FlowLeft = m.FdefFlow_LEFT, b.DeltaTLeft = m.FdefTW_Output_LEFT - m.FdefTW_Input_LEFT;
       b.FlowRight = m.FdefFlow_RIGHT, b.DeltaTRight = m.FdefTW_Output_RIGHT - m.FdefTW_Input_RIGHT;
     }
+    *Block = b;
+  });
+}
+
+SM_API int32_t SM_CALL SmGetSecondaryCooling(SmSecondaryCoolingBlock* Block) {
+  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+    if (!Block) {
+      NullPointer("SmGetSecondaryCooling");
+      return;
+    }
+    const TSecondaryCooling& sc = Need(init.VoSecondaryCooling);
+    SmSecondaryCoolingBlock b{};
+    b.Twater = sc.Twater();
+    b.Pwater = sc.pwater();
+    b.FlowTotal = sc.FlowTotal();
+    for (int i = 0; i < Loops(init); ++i)
+      if (const TCoolingZone* z = sc.GetZone(i)) {
+        b.Flow[i] = z->GetFlow();
+        b.Pressure[i] = z->GetPressureWater();
+      }
     *Block = b;
   });
 }

@@ -113,7 +113,7 @@ TEST(WhatIfExports, CurveFlowFollowsTheCurveWhateverTheLoopFlows) {
   EXPECT_EQ(SmGetCurveFlow(0, 1.0, nullptr), 3);
 }
 
-TEST(WhatIfExports, MouldWaterAsConfiguredAndInUse) {
+TEST(WhatIfExports, MouldAndSprayWaterAsConfiguredAndInUse) {
   smtest::ProjectDir pd;
   Library lib(pd);
   SmMoldCoolingBlock cfg{};
@@ -135,6 +135,23 @@ TEST(WhatIfExports, MouldWaterAsConfiguredAndInUse) {
   ASSERT_EQ(SmGetMoldCooling(1, &again), 0);
   EXPECT_NEAR(again.DeltaTSR, 6.4, 1e-12) << "the configured values stay";
   EXPECT_EQ(SmGetMoldCooling(2, &now), 2);
+
+  // The sprays: the configuration's operating point, then what the host set.
+  SmSecondaryCoolingBlock sc{};
+  ASSERT_EQ(SmGetSecondaryCooling(&sc), 0);
+  EXPECT_EQ(sc.Twater, 28);
+  EXPECT_NEAR(sc.Flow[0], 408.9, 1e-9);
+  EXPECT_NEAR(sc.Pressure[0], 2.66, 1e-9);
+  EXPECT_NEAR(sc.Flow[16], 40.0, 1e-9);
+  EXPECT_EQ(sc.Flow[17], 0);
+  sc.Flow[3] = 77;
+  sc.Twater = 31;
+  SmSSecondaryCooling(sc);
+  SmSecondaryCoolingBlock back{};
+  ASSERT_EQ(SmGetSecondaryCooling(&back), 0);
+  EXPECT_EQ(back.Flow[3], 77);
+  EXPECT_EQ(back.Twater, 31);
+  EXPECT_EQ(SmGetSecondaryCooling(nullptr), 3);
   EXPECT_EQ(SmGetMoldCooling(0, nullptr), 3);
 }
 
