@@ -10,7 +10,11 @@ double MouldLaw::DwellTime(double mouldHeight, double level, double speed) {
 }
 
 double MouldLaw::MeanFlux(double dwell) {
-  return std::max(A - 2.0 / 3.0 * B * std::sqrt(std::max(dwell, 0.0)), FloorShare * A);
+  const double floor = FloorShare * A;
+  const double t1 = (A - floor) / B * ((A - floor) / B);  // the local flux reaches the floor
+  const double t = std::max(dwell, 1e-9);
+  if (t <= t1) return A - 2.0 / 3.0 * B * std::sqrt(t);
+  return (A * t1 - 2.0 / 3.0 * B * t1 * std::sqrt(t1) + floor * (t - t1)) / t;
 }
 
 double MouldLaw::Ratio(double speed, double refSpeed, double mouldHeight, double level) {

@@ -25,8 +25,9 @@ namespace smdsm {
 struct MouldLaw {
   static constexpr double A = 2.688e6;   // W/m2
   static constexpr double B = 2.6363e5;  // W/(m2 s^0.5)
-  // The law holds while the mean flux is above this share of A (below about
-  // 0.2 m/min on a 0.8 m mould); the flux stays there at lower speeds.
+  // The local flux falls no lower than this share of A: the law alone
+  // would reach 0 after (A/B)^2 = 104 s in the mould (0.46 m/min on a 0.8 m
+  // mould) and then turn negative.
   static constexpr double FloorShare = 0.1;
   // Highest water rise the mould accepts (its limit is 20 K); above it the
   // flow rises instead.
@@ -34,7 +35,8 @@ struct MouldLaw {
 
   // Dwell time in s of the steel between the meniscus and the mould exit.
   static double DwellTime(double mouldHeight, double level, double speed);
-  // Mean heat flux over the dwell time, W/m2, not below FloorShare * A.
+  // Mean heat flux over the dwell time, W/m2, of the local flux A - B sqrt(t)
+  // held at FloorShare * A once it falls there.
   static double MeanFlux(double dwell);
   // Mean flux at `speed` over the one at `refSpeed`.
   static double Ratio(double speed, double refSpeed, double mouldHeight, double level);

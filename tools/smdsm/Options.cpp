@@ -143,8 +143,8 @@ void Usage(FILE* out) {
   for (const OptionRow& r : Table()) {
     std::string head = std::string("  ") + r.name + (r.arg ? std::string(" ") + r.arg : std::string());
     std::string help = r.help;
-    std::size_t nl;
-    while ((nl = help.find('\n')) != std::string::npos) help.replace(nl, 1, "\n" + std::string(24, ' '));
+    for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1))
+      help.insert(nl + 1, std::string(24, ' '));
     if (head.size() < 23)
       std::fprintf(out, "%-23s %s\n", head.c_str(), help.c_str());
     else
