@@ -211,8 +211,8 @@ def case_usage():
         if rc == 2 and "smdsm:" not in p.stderr:
             fail("no message for %s" % args)
     # A mesh the library refuses: its default count, said on stderr.
-    p = run(["--mesh", "2,5,200"], d)
-    if "out of bounds" not in p.stderr or "Mesh 32 x 5 x 200" not in p.stdout:
+    p = run(["--mesh", "2,5,100"], d)
+    if "out of bounds" not in p.stderr or "Mesh 32 x 5 x 100" not in p.stdout:
         fail("mesh out of bounds:\n" + p.stdout + p.stderr)
     if leftovers(d):
         fail("private working directory left behind")
