@@ -32,6 +32,20 @@ int NullPointer(const char* what) { return Fail(kNullPointer, std::string("Null 
 
 int Loops(TInitData& init) { return std::min(Need(init.VoSecondaryCooling).NCircle(), MaxCoolingZones); }
 
+// An index within 0 .. count - 1 and a place to write to; otherwise the
+// code (205 for the index) and false.
+bool IndexAndPlace(int index, int count, const void* out, const char* what) {
+  if (index < 0 || index >= count) {
+    SetResult(kOutOfRange);
+    return false;
+  }
+  if (!out) {
+    NullPointer(what);
+    return false;
+  }
+  return true;
+}
+
 void FillItem(SmPlantItem& item, double start, double end, const std::string& name) {
   item.Start = start;
   item.End = end;
@@ -67,15 +81,7 @@ SM_API int32_t SM_CALL SmGetCasterLayout(SmCasterLayout* Layout) {
 SM_API int32_t SM_CALL SmGetSegmentInfo(int32_t Segment, SmPlantItem* Item) {
   return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
     TCaster& c = Need(init.VoCaster);
-    const int n = c.VSegments ? c.VSegments->NSegments() : 0;
-    if (Segment < 0 || Segment >= n) {
-      SetResult(kOutOfRange);
-      return;
-    }
-    if (!Item) {
-      NullPointer("SmGetSegmentInfo");
-      return;
-    }
+    if (!IndexAndPlace(Segment, c.VSegments ? c.VSegments->NSegments() : 0, Item, "SmGetSegmentInfo")) return;
     const TSegments& s = *c.VSegments;
     FillItem(*Item, s.GetStartSegment(Segment), s.GetEndSegment(Segment), s.GetNameSegment(Segment));
   });
@@ -83,14 +89,7 @@ SM_API int32_t SM_CALL SmGetSegmentInfo(int32_t Segment, SmPlantItem* Item) {
 
 SM_API int32_t SM_CALL SmGetLoopLayout(int32_t Loop, SmPlantItem* Item) {
   return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
-    if (Loop < 0 || Loop >= Loops(init)) {
-      SetResult(kOutOfRange);
-      return;
-    }
-    if (!Item) {
-      NullPointer("SmGetLoopLayout");
-      return;
-    }
+    if (!IndexAndPlace(Loop, Loops(init), Item, "SmGetLoopLayout")) return;
     double start = 0, end = 0;
     bool any = false;
     if (const TNozzleLayout* layout = init.VoNozzleLayout.get())
@@ -110,14 +109,7 @@ SM_API int32_t SM_CALL SmGetLoopLayout(int32_t Loop, SmPlantItem* Item) {
 
 SM_API int32_t SM_CALL SmGetCurveFlow(int32_t Loop, double CastingSpeed, double* Flow) {
   return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
-    if (Loop < 0 || Loop >= Loops(init)) {
-      SetResult(kOutOfRange);
-      return;
-    }
-    if (!Flow) {
-      NullPointer("SmGetCurveFlow");
-      return;
-    }
+    if (!IndexAndPlace(Loop, Loops(init), Flow, "SmGetCurveFlow")) return;
     if (!std::isfinite(CastingSpeed)) {
       Fail(2, "Casting speed of the cooling curve is not a number");
       return;
