@@ -210,6 +210,10 @@ def case_usage():
         p = run(args, d, expect_rc=rc)
         if rc == 2 and "smdsm:" not in p.stderr:
             fail("no message for %s" % args)
+    # Out of time: the last results, marked, and their own exit code.
+    p = run(["--time-limit", "0.3"], d, expect_rc=3)
+    if "NOT steady" not in p.stdout or "no steady state" not in p.stderr:
+        fail("an unsteady answer is not marked:\n" + p.stdout + p.stderr)
     # A mesh the library refuses: its default count, said on stderr.
     p = run(["--mesh", "2,5,100"], d)
     if "out of bounds" not in p.stderr or "Mesh 32 x 5 x 100" not in p.stdout:
