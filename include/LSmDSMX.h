@@ -253,6 +253,60 @@ SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName);
  * SmInit). */
 SM_API int32_t SM_CALL SmLiquidAtMachineEnd(void);
 
+/* ---- Plant layout, cooling curves and mesh for what-if hosts ------------- */
+
+#pragma pack(push, 4)
+
+/* SmGetCasterLayout: 48 bytes. Positions in mm from the mould top. */
+typedef struct SmCasterLayout {
+  double MoldHeight;     /*  0 mould length */
+  double Length;         /*  8 strand length to the end of the machine */
+  double UnbendingPoint; /* 16 end of the arc */
+  double EndOfCage;      /* 24 */
+  int32_t Segments;      /* 32 segments, the mould counted as the first */
+  int32_t Loops;         /* 36 secondary-cooling loops */
+  int32_t Reserved[2];   /* 40 */
+} SmCasterLayout;
+
+/* SmGetSegmentInfo, SmGetLoopLayout: 80 bytes. */
+typedef struct SmPlantItem {
+  double Start;   /*  0 mm from the mould top */
+  double End;     /*  8 mm */
+  char Name[64];  /* 16 UTF-8, zero-terminated; a longer name is cut */
+} SmPlantItem;
+
+#pragma pack(pop)
+
+SM_API int32_t SM_CALL SmGetCasterLayout(SmCasterLayout* Layout);
+/* Segment Segment (zero-based): name, start and end. Outside
+ * 0..Segments-1: 205 and nothing written. */
+SM_API int32_t SM_CALL SmGetSegmentInfo(int32_t Segment, SmPlantItem* Item);
+/* Loop Loop (zero-based): name and the span of its nozzle rows over all
+ * faces (0 and 0 when it has none). Outside the loops: 205. */
+SM_API int32_t SM_CALL SmGetLoopLayout(int32_t Loop, SmPlantItem* Item);
+/* Water flow (l/min) of the loop's cooling curve at CastingSpeed (m/min):
+ * linear between the curve points, the first point's flow below the curve,
+ * the last point's flow above it, limited to the curve's minimum and maximum
+ * flow. A loop without a curve gives its present flow and code 207; outside
+ * the loops: 205. */
+SM_API int32_t SM_CALL SmGetCurveFlow(int32_t Loop, double CastingSpeed, double* Flow);
+/* Mould water in the layout of SmSMoldCooling (rises = outlet - inlet):
+ * Which 0 the values in use, 1 the configured values of the mould sheet or
+ * the built-in caster. Other Which: 2. */
+SM_API int32_t SM_CALL SmGetMoldCooling(int32_t Which, SmMoldCoolingBlock* Block);
+/* Secondary cooling in the layout of SmSSecondaryCooling: water temperature,
+ * pressure and total flow, and per loop the flow and water pressure in use;
+ * entries past the last loop are 0. */
+SM_API int32_t SM_CALL SmGetSecondaryCooling(SmSecondaryCoolingBlock* Block);
+/* Node counts of the calculation mesh (across the half width, through the
+ * thickness, along the strand) used from the next SmInitThread on, as the
+ * "NW", "NH", "NZ" keys of the "CONFIG" sheet do; 0 keeps a count as it is.
+ * A count outside its bounds (NW 3..200, NH 3..100, NZ 10..20000) takes its
+ * default (32, 15, 1000) with warning W130 and code 130; a mesh of more than
+ * 2 000 000 nodes takes the default mesh.
+ * While a calculation exists: code 431 and nothing changed. */
+SM_API int32_t SM_CALL SmSetMesh(int32_t nw, int32_t nh, int32_t nz);
+
 #ifdef __cplusplus
 }
 #endif

@@ -110,6 +110,13 @@ void TInputData::ReadSheets(Workbook& xls) {
   if (init.Setting) init.Setting->SetFromXLS(xls, NuConfig);
   TCaster& caster = *init.VoCaster;
   caster.SetFromXLS(xls, NuCaster, NuPyrometer, NuStrand);
+  if (init.Setting && init.Setting->MeshCounts != std::array<int, 3>{}) {
+    TSlab& slab = *init.VoSlab;
+    std::array<int, 3> mesh{};
+    CheckMeshCounts(init.Setting->MeshCounts, {slab.nw, slab.nh, slab.nz},
+                    {TSlab::DefaultNw, TSlab::DefaultNh, TSlab::DefaultNz}, "the CONFIG sheet", mesh);
+    slab.nw = mesh[0], slab.nh = mesh[1], slab.nz = mesh[2];
+  }
   init.VoSlab->Length = caster.GetLength();
   init.VoSlab->SetElementLengths();
   if (caster.VSegments) caster.VSegments->SetFromXLS(xls, NuSegment);

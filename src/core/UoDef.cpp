@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cmath>
 
 #include "core/UoLog.h"
 #include "core/UoSheet.h"
+#include "platform/DelphiFormat.h"
 
 namespace sm {
 
@@ -77,6 +79,8 @@ void ReadStartField(const Worksheet& ws, int row, TStartField& field) {
 }  // namespace
 
 void TSetting::SetFromXLS(Workbook& xls, int NuList) {
+  // The mesh counts are those of this workbook only; the slab keeps its own.
+  MeshCounts = {};
   try {
     const Worksheet& ws = xls.Sheet(NuList);
     xls::ForEachKey(ws, [&](const std::string& key, int row) {
@@ -90,11 +94,45 @@ void TSetting::SetFromXLS(Workbook& xls, int NuList) {
         DirInput = ws.AsString(1, row);
       } else if (key == "STARTFIELD") {
         ReadStartField(ws, row, StartField);
+      } else {
+        for (std::size_t a = 0; a < MeshBounds.size(); ++a)
+          if (key == MeshBounds[a].Key) {
+            const double v = xls::FloatOr(ws, 1, row, -1);
+            const bool whole = std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e9;
+            MeshCounts[a] = whole ? static_cast<int>(v) : -1;
+          }
       }
     });
   } catch (const WorkbookError&) {
     // A missing sheet or a bad cell leaves the remaining settings unchanged.
   }
+}
+
+bool CheckMeshCounts(const std::array<int, 3>& wanted, const std::array<int, 3>& current,
+                     const std::array<int, 3>& defaults, const std::string& source, std::array<int, 3>& result) {
+  bool clean = true;
+  long long nodes = 1;
+  for (std::size_t a = 0; a < MeshBounds.size(); ++a) {
+    const TMeshBound& b = MeshBounds[a];
+    int n = wanted[a] == 0 ? current[a] : wanted[a];
+    if (n < b.Min || n > b.Max) {
+      LogModelEvent(KindWarning, 130,
+                    Format("Mesh %s = %d from %s outside %d..%d, %d used", {b.Key, n, source, b.Min, b.Max, defaults[a]}));
+      n = defaults[a];
+      clean = false;
+    }
+    result[a] = n;
+    nodes *= n;
+  }
+  if (nodes > MeshMaxNodes) {
+    LogModelEvent(KindWarning, 130,
+                  Format("Mesh %d x %d x %d from %s has more than %d nodes, %d x %d x %d used",
+                         {result[0], result[1], result[2], source, static_cast<int>(MeshMaxNodes), defaults[0],
+                          defaults[1], defaults[2]}));
+    result = defaults;
+    clean = false;
+  }
+  return clean;
 }
 
 }  // namespace sm

@@ -65,9 +65,33 @@ class TSetting : public TPersistent {
   bool GetAktivKanal(int i) const;
   void SetAktivKanal(int i, bool v);
 
-  // Reads "OUTPUTDIRECTORY", "TEMPDIRECTORY", "INPUTDIRECTORY" and
-  // "STARTFIELD" (a text it does not know keeps the setting, warning W119).
+  // Node counts of the calculation mesh from the keys "NW", "NH" and "NZ";
+  // 0 where the sheet gives none. A value that is no whole number is kept
+  // as -1, so that the mesh check reports it.
+  std::array<int, 3> MeshCounts{};
+
+  // Reads "OUTPUTDIRECTORY", "TEMPDIRECTORY", "INPUTDIRECTORY", "NW", "NH",
+  // "NZ" and "STARTFIELD" (a start field it does not know keeps the setting,
+  // warning W119).
   void SetFromXLS(Workbook& xls, int NuList);
 };
+
+// Bounds of the mesh counts (across the half width, through the thickness,
+// along the strand) and of the whole mesh. The calculation keeps several
+// copies of the field, each 8 bytes a node.
+struct TMeshBound {
+  const char* Key;
+  int Min;
+  int Max;
+};
+inline constexpr std::array<TMeshBound, 3> MeshBounds = {{{"NW", 3, 200}, {"NH", 3, 100}, {"NZ", 10, 20000}}};
+inline constexpr long long MeshMaxNodes = 2000000;
+
+// The counts a mesh request gives: a count of 0 keeps `current`; a count
+// outside its bounds takes its entry of `defaults`, and a mesh of more than
+// MeshMaxNodes nodes takes `defaults` whole, each with warning W130 naming
+// `source`. Returns false when something was replaced.
+bool CheckMeshCounts(const std::array<int, 3>& wanted, const std::array<int, 3>& current,
+                     const std::array<int, 3>& defaults, const std::string& source, std::array<int, 3>& result);
 
 }  // namespace sm

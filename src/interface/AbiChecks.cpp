@@ -67,3 +67,16 @@ SM_AT(SmDimensionRecord, Width, 40);
 SM_AT(SmDimensionRecord, Height, 48);
 SM_AT(SmDimensionRecord, Length, 56);
 static_assert(sizeof(SmDimensionRecord) == 64);
+
+SM_AT(SmCasterLayout, MoldHeight, 0);
+SM_AT(SmCasterLayout, Length, 8);
+SM_AT(SmCasterLayout, UnbendingPoint, 16);
+SM_AT(SmCasterLayout, EndOfCage, 24);
+SM_AT(SmCasterLayout, Segments, 32);
+SM_AT(SmCasterLayout, Loops, 36);
+static_assert(sizeof(SmCasterLayout) == 48);
+
+SM_AT(SmPlantItem, Start, 0);
+SM_AT(SmPlantItem, End, 8);
+SM_AT(SmPlantItem, Name, 16);
+static_assert(sizeof(SmPlantItem) == 80);

@@ -1,0 +1,41 @@
+#include "MouldLaw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace smdsm {
+
+double MouldLaw::DwellTime(double mouldHeight, double level, double speed) {
+  return std::max(mouldHeight - level, 0.0) / 1000.0 / (speed / 60.0);
+}
+
+double MouldLaw::MeanFlux(double dwell) {
+  const double floor = FloorShare * A;
+  const double t1 = (A - floor) / B * ((A - floor) / B);  // the local flux reaches the floor
+  const double t = std::max(dwell, 1e-9);
+  if (t <= t1) return A - 2.0 / 3.0 * B * std::sqrt(t);
+  return (A * t1 - 2.0 / 3.0 * B * t1 * std::sqrt(t1) + floor * (t - t1)) / t;
+}
+
+double MouldLaw::Ratio(double speed, double refSpeed, double mouldHeight, double level) {
+  return MeanFlux(DwellTime(mouldHeight, level, speed)) / MeanFlux(DwellTime(mouldHeight, level, refSpeed));
+}
+
+SmMoldCoolingBlock MouldLaw::WaterAt(const SmMoldCoolingBlock& ref, double ratio) {
+  SmMoldCoolingBlock b = ref;
+  auto plate = [ratio](double& flow, double& rise) {
+    const double heat = flow * rise * ratio;  // proportional to the plate's heat
+    rise *= ratio;
+    if (rise > MaxRise) {
+      rise = MaxRise;
+      flow = heat / rise;
+    }
+  };
+  plate(b.FlowSR, b.DeltaTSR);
+  plate(b.FlowLR, b.DeltaTLR);
+  plate(b.FlowLeft, b.DeltaTLeft);
+  plate(b.FlowRight, b.DeltaTRight);
+  return b;
+}
+
+}  // namespace smdsm
