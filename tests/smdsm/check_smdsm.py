@@ -12,7 +12,9 @@ import sys
 import xml.etree.ElementTree as ET
 
 SMDSM, SCRATCH, CASE = sys.argv[1], sys.argv[2], sys.argv[3]
-MESH = ["--mesh", "10,5,200"]
+# Coarse along the strand and across the width, but with the thickness of the
+# default mesh: a thickness of a few nodes puts the solidus front metres late.
+MESH = ["--mesh", "8,15,300"]
 
 
 def fail(msg):
@@ -95,7 +97,9 @@ def case_tables():
     if names != expected:
         fail("segment rows %s, expected %s" % (names, expected))
     positions = [float(line.split()[1]) for line in rows]
-    if positions != sorted(positions) or positions[0] < 800 or positions[-1] > 21566:
+    # The mesh runs from the meniscus (mould level 100 mm) over the strand
+    # length, so the node of the last border may lie up to 100 mm past it.
+    if positions != sorted(positions) or positions[0] < 800 or positions[-1] > 21566 + 100:
         fail("segment positions %s" % positions)
     loops = out.split("Cooling loops")[1].strip().splitlines()[3:]
     if [int(line.split()[0]) for line in loops] != list(range(1, 18)):
@@ -162,23 +166,9 @@ def case_sweep():
 
 
 def comparable(out):
-    """The output without the shells of segment ends past the metallurgical
-    length: there the analysis still reports what an earlier pass left
-    (TODO(integration): compare whole outputs once it reports half the
-    thickness there)."""
-    ml = float(re.search(r"Metallurgical length\s+(\d+)", out).group(1))
-    lines = []
-    in_segments = False
-    for line in out.splitlines():
-        if line.startswith("Segment ends"):
-            in_segments = True
-        elif line.startswith("Cooling loops"):
-            in_segments = False
-        f = line.split()
-        if in_segments and len(f) == 8 and re.match(r"^\d+$", f[1]) and float(f[1]) - 100 > ml:
-            line = " ".join(f[:5])
-        lines.append(line)
-    return lines
+    """The output lines; shells past the metallurgical length read half the
+    section whatever came before, so whole outputs compare."""
+    return out.splitlines()
 
 
 def case_restart():
@@ -188,8 +178,8 @@ def case_restart():
     warm = run(MESH + ["--restart", field], d)
     if comparable(cold.stdout) != comparable(warm.stdout):
         fail("a start from the steady field ends elsewhere:\n%s\n----\n%s" % (cold.stdout, warm.stdout))
-    p = run(["--mesh", "12,5,200", "--restart", field], d, expect_rc=2)
-    if "10 x 5 x 200" not in p.stderr:
+    p = run(["--mesh", "12,15,300", "--restart", field], d, expect_rc=2)
+    if "8 x 15 x 300" not in p.stderr:
         fail("a restart field of another mesh is not refused clearly:\n" + p.stderr)
     # A directory of one's own keeps what the library wrote.
     work = os.path.join(d, "work")

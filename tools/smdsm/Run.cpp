@@ -152,7 +152,7 @@ SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, cons
   return st;
 }
 
-Results Collect(const Plant& plant, const Options& o, const Feed& feed) {
+Results Collect(const Plant& plant, const Options& /*o*/, const Feed& feed) {
   Results r;
   r.feed = feed;
   r.liquidus = SmTemperatureLiquidus();
@@ -178,12 +178,9 @@ Results Collect(const Plant& plant, const Options& o, const Feed& feed) {
   r.side = ReadCut(SmGetTemp_Side);
   r.cw = ReadCut(SmGetTemp_CW);
   r.ch = ReadCut(SmGetTemp_CH);
-  // A front the analysis does not find is reported at the caster length,
-  // counted from the meniscus: then the core is still liquid where the
-  // strand leaves the machine.
-  // TODO(integration): read the library's liquid-at-the-end flag instead.
-  const double end = plant.layout.Length - r.dim.dz / 2;
-  r.liquidAtEnd = std::max(r.ml, r.ll) + o.level >= end;
+  // The library says whether the core is still liquid where the strand
+  // leaves the machine (then both lengths read the caster length).
+  r.liquidAtEnd = SmLiquidAtMachineEnd() == 1;
   return r;
 }
 
