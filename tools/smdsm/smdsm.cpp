@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LSmDSMX.h"
+#include "replay.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ void Usage(FILE* out) {
                "  --svg FILE         also draw surface temperatures and shell thickness\n"
                "                     along the strand into an SVG picture\n"
                "  --quiet            no progress lines\n"
+               "  --replay FILE.CSV  run the model on a recorded trend file instead (see\n"
+               "                     smdsm --replay FILE.CSV --help)\n"
                "  --help             this text\n\n"
                "The event log SmDSMX01.log is written to $projectdir/log/qvelt/ when that\n"
                "folder exists, otherwise to the system temporary directory.\n");
@@ -231,6 +234,7 @@ void WriteSvg(const std::string& file, const Results& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (smdsm::WantsReplay(argc, argv)) return smdsm::ReplayMain(argc, argv);
   Options o;
   if (const int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
 
