@@ -57,34 +57,35 @@ void AppendTrendNumber(std::string& line, double value, int width, int ndec) {
     AppendExact(line, value, width, std::min(ndec, 100));
     return;
   }
-  // value * 10^ndec rounded to an integer, halves to even, is the text
+  // |value| * 10^ndec rounded to an integer, halves to even, is the text
   // without its decimal point. The product carries at most half a unit of
-  // its last place of error, so the rounding is safe unless the product lies
-  // that close to a half; those few values take the exact path.
-  const double scaled = std::fabs(value) * kPow10[ndec];
+  // its last place of error (below scaled * 2^-53), so its rounding is the
+  // exact one unless it lies that close to a half; those few values take the
+  // exact path.
+  const bool negative = std::signbit(value);
+  const double scaled = (negative ? -value : value) * kPow10[ndec];
   if (!(scaled < kFastLimit)) {
     AppendExact(line, value, width, ndec);
     return;
   }
-  const double whole = std::floor(scaled);
-  const double frac = scaled - whole;
-  const double ulp = std::nextafter(scaled, INFINITY) - scaled;
-  if (std::fabs(frac - 0.5) <= 4 * ulp) {
+  auto digits = static_cast<std::uint64_t>(scaled);  // the whole part
+  const double frac = scaled - static_cast<double>(digits);
+  const double margin = scaled * 1e-15;
+  if (frac - 0.5 <= margin && 0.5 - frac <= margin) {
     AppendExact(line, value, width, ndec);
     return;
   }
-  auto digits = static_cast<std::uint64_t>(std::nearbyint(scaled));
+  if (frac > 0.5) ++digits;
   char buf[32];
-  char* end = buf + sizeof buf;
+  char* const end = buf + sizeof buf;
   char* p = end;
   int written = 0;
   do {
     *--p = static_cast<char>('0' + digits % 10);
     digits /= 10;
-    ++written;
-    if (written == ndec) *--p = '.';
+    if (++written == ndec) *--p = '.';
   } while (digits != 0 || written <= ndec);
-  if (std::signbit(value)) *--p = '-';
+  if (negative) *--p = '-';
   const auto n = static_cast<std::size_t>(end - p);
   PadTo(line, n, width);
   line.append(p, n);
