@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -172,26 +171,6 @@ int ParseOptions(int argc, char** argv, Options& o) {
     o.output = base + "-replay.CSV";
   }
   return -1;
-}
-
-std::u16string Utf16(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (int k = 1; k < n && i + static_cast<size_t>(k) < s.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3Fu);
-    i += static_cast<size_t>(n);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
@@ -414,7 +393,7 @@ struct Range {
   }
 };
 
-int Run(const Options& o) {
+int Run(const Options& o, Utf16Conversion utf16) {
   TrendTable table;
   std::string error;
   if (!ReadTrendTable(o.input, table, error)) {
@@ -449,7 +428,7 @@ int Run(const Options& o) {
     std::fprintf(stderr, "smdsm: SmInit failed with code %d (see the event log)\n", rc);
     return 1;
   }
-  const std::u16string config = Utf16(o.config.empty() ? std::string("SmCasterKL01.xlsx") : o.config);
+  const std::u16string config = utf16(o.config.empty() ? std::string("SmCasterKL01.xlsx") : o.config);
   rc = SmInputData(reinterpret_cast<const SM_CHAR16*>(config.c_str()));
   if (rc == 115 && !o.config.empty())
     std::fprintf(stderr, "smdsm: could not read %s; replaying on the built-in caster (see the event log)\n",
@@ -662,10 +641,10 @@ bool WantsReplay(int argc, char** argv) {
   return false;
 }
 
-int ReplayMain(int argc, char** argv) {
+int ReplayMain(int argc, char** argv, Utf16Conversion utf16) {
   Options o;
   if (const int rc = ParseOptions(argc, argv, o); rc >= 0) return rc;
-  return Run(o);
+  return Run(o, utf16);
 }
 
 }  // namespace smdsm

@@ -10,10 +10,13 @@ namespace smdsm {
 // True when the command line asks for a replay (an argument "--replay").
 bool WantsReplay(int argc, char** argv);
 
+// UTF-8 text to the UTF-16 file names the library takes.
+using Utf16Conversion = std::u16string (*)(const std::string&);
+
 // The replay as a program of its own: parses its options, runs, reports.
 // Exit codes: 0 done, 1 the model could not run the replay, 2 bad options
 // or a file that is no trend file.
-int ReplayMain(int argc, char** argv);
+int ReplayMain(int argc, char** argv, Utf16Conversion utf16);
 
 // A trend file as read: the column names, the units (empty when the file
 // has no unit line) and the text of every field of every data line.

@@ -234,7 +234,7 @@ void WriteSvg(const std::string& file, const Results& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (smdsm::WantsReplay(argc, argv)) return smdsm::ReplayMain(argc, argv);
+  if (smdsm::WantsReplay(argc, argv)) return smdsm::ReplayMain(argc, argv, ToUtf16);
   Options o;
   if (const int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
 
