@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "boundary/UoMould.h"
+#include "LSmDSMX.h"
 #include "core/UoInit.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoHeat.h"
@@ -608,6 +609,30 @@ TEST(ChannelWorkbook, ListsEveryChannelAndFallsBackToTheLogDirectory) {
   EXPECT_TRUE(fs::exists(m.pd.LogDir() / "VirValue.xlsx"));
   EXPECT_EQ(smtest::FindLogLine("[W207] Channel list written to " + (m.pd.LogDir() / "VirValue.xlsx").string()) >= 0,
             true);
+}
+
+}  // namespace
+
+// ---- the channels for the host ------------------------------------------------------------
+
+namespace {
+
+TEST(ChannelExport, CopiesAsManyValuesAsAskedAndRefusesBadArguments) {
+  smtest::ProjectDir pd;
+  std::vector<double> v(1100, -1.0);
+  EXPECT_EQ(SmGetVirtualValues(v.data(), 5), 2);  // before SmInit
+  ASSERT_EQ(SmInit(0, 1, 0), 0);
+  EXPECT_EQ(SmGetVirtualValues(nullptr, 5), 3);
+  EXPECT_EQ(SmGetVirtualValues(v.data(), -1), 3);
+  EXPECT_EQ(v[0], -1.0);
+  sm::Library().InitData->VVirtualValues->SetChannel(4, 42);
+  EXPECT_EQ(SmGetVirtualValues(v.data(), 5), 0);
+  EXPECT_EQ(v[4], 42);
+  EXPECT_EQ(v[5], -1.0);
+  EXPECT_EQ(SmGetVirtualValues(v.data(), static_cast<int32_t>(v.size())), 0);
+  EXPECT_EQ(v[1006], 0);
+  EXPECT_EQ(v[1007], -1.0);  // no channel 1007
+  SmDone();
 }
 
 }  // namespace
