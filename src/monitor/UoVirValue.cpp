@@ -76,7 +76,8 @@ void AppendTrendNumber(std::string& line, double value, int width, int ndec) {
     return;
   }
   if (frac > 0.5) ++digits;
-  char buf[32];
+  // Digits from the back, then the padding, in one piece.
+  char buf[64];
   char* const end = buf + sizeof buf;
   char* p = end;
   int written = 0;
@@ -86,6 +87,8 @@ void AppendTrendNumber(std::string& line, double value, int width, int ndec) {
     if (++written == ndec) *--p = '.';
   } while (digits != 0 || written <= ndec);
   if (negative) *--p = '-';
+  const int room = static_cast<int>(p - buf);
+  for (int pad = std::min(width - static_cast<int>(end - p), room); pad > 0; --pad) *--p = ' ';
   const auto n = static_cast<std::size_t>(end - p);
   PadTo(line, n, width);
   line.append(p, n);
