@@ -307,6 +307,15 @@ SM_API int32_t SM_CALL SmGetSecondaryCooling(SmSecondaryCoolingBlock* Block);
  * While a calculation exists: code 431 and nothing changed. */
 SM_API int32_t SM_CALL SmSetMesh(int32_t nw, int32_t nh, int32_t nz);
 
+/* ---- Trend channels (virtual values) --------------------------------------- */
+
+/* Values of the 1007 trend channels as the last auxiliary pass left them:
+ * channel i (0-based, numbered as in the channel list VirValue.xlsx and in
+ * the columns of the VValue trend files) goes to Values[i], for i below Count
+ * and below the number of channels; the rest of Values is left alone. A null
+ * pointer or a negative Count gives code 3 and writes nothing. */
+SM_API int32_t SM_CALL SmGetVirtualValues(double* Values, int32_t Count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ccache
   libzip-dev libpugixml-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-pandas
 )
 
 missing=()

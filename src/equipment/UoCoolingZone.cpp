@@ -322,11 +322,11 @@ double TCoolingZone::SetFlowDleDSM(double iRychlost, double iTsuper, double iTco
         const int64_t position = progress.CastLengthIC - static_cast<int64_t>(iz1) - s;
         const int index = RingIndex(static_cast<int>(position % ring), ring);
         double value = 0;
-        if ((*history)(ChannelSpeed, index, value) && value > 0) {
+        if ((*history)(Owner, ChannelSpeed, index, value) && value > 0) {
           sumV += value;
           ++countV;
         }
-        if ((*history)(ChannelTsuper, index, value) && value > 0) {
+        if ((*history)(Owner, ChannelTsuper, index, value) && value > 0) {
           sumT += value;
           ++countT;
         }

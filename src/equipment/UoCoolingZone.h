@@ -34,11 +34,12 @@ struct TStrandProgress {
   double TailLength = 0; // distance travelled by the tail, mm
 };
 
-// Along-strand history of a trend channel at a ring index: true with the
-// value when the channel and the index exist. The trend channels live above
-// the equipment, so whoever builds the model objects hands this in
-// (TSecondaryCooling::ChannelHistory).
-using TChannelHistory = std::function<bool(int channel, int index, double& out)>;
+// Along-strand history of a trend channel of `owner`'s set at a ring index:
+// true with the value when the channel and the index exist. The trend
+// channels live above the equipment, so whoever builds the model objects
+// hands this in (TSecondaryCooling::ChannelHistory); the reader passes its
+// own owner, so the hook holds no object of its own.
+using TChannelHistory = std::function<bool(TInitData* owner, int channel, int index, double& out)>;
 
 // Extent and nozzle counts of loop `zone` (0-based) as the temperature field
 // of `owner` holds them; false when there is no field or no such loop.

@@ -70,9 +70,9 @@ double THeat::GetSuperHeat() {
 void THeat::NewHeat(int iHeat) {
   NuHeat = iHeat;
   ++OrderSeqence;
-  // Resetting a running calculation's cast and compute times and, at log
-  // level 2, reopening the trend files belong here; the calculation thread
-  // and the trend channels do not exist yet.
+  // The calculation thread and the trend channels sit above the heat: the
+  // heat export resets the calculation's cast and compute times and starts
+  // the new heat's trend file (SmNewHeat).
 }
 
 void THeat::FinishHeat() { NuHeat = 0; }

@@ -343,7 +343,7 @@ void TSecondaryCooling::CalculationCooling() {
             const int64_t position = progress.CastLengthIC - static_cast<int64_t>(c) - k;
             const int index = RingIndex(static_cast<int>(position % ring), ring);
             double value = 0;
-            if (ChannelHistory(ChannelSpeed, index, value) && value > 0 && value > s) s = value;
+            if (ChannelHistory(Owner, ChannelSpeed, index, value) && value > 0 && value > s) s = value;
           }
         }
         if (s > 2 || s < 0) s = v;

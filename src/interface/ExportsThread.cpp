@@ -17,6 +17,7 @@
 #include "field/UoTempField.h"
 #include "interface/Exports.h"
 #include "interface/ExportsThread.h"
+#include "monitor/UoVirValue.h"
 #include "platform/DelphiFormat.h"
 #include "solver/UhAuxKmodel.h"
 #include "solver/UhKmodel.h"
@@ -78,6 +79,10 @@ SM_API int32_t SM_CALL SmInitThread(void) {
       return;
     }
     init.VoSecondaryCooling->InitParametersLoop();
+    if (TVirtualValues* vv = init.VVirtualValues) {
+      vv->SetValues();
+      if (LogLevel() > 1) vv->OpenFile();
+    }
     init.VoTemperature->VytvorPole();
     init.VoBoundaryCondition->LoadOOstrik();
 
@@ -152,6 +157,11 @@ SM_API int32_t SM_CALL SmNewHeat(int32_t Heat) {
     Library().CurrentHeat = Heat;
     if (LogMessages()) LogInterfaceEvent(KindMessage, 355, Format("Start of HEAT %d", {Heat}));
     Need(init.VoHeat).NewHeat(Heat);
+    // A new heat number starts a new trend file and new statistics.
+    if (TVirtualValues* vv = init.VVirtualValues) {
+      vv->MarkHeatBoundary();
+      if (LogLevel() > 1) vv->OpenFile();  // closes the file of the heat before
+    }
     // A new heat starts the cast and compute times of the calculation afresh.
     if (TKontiModel* model = Calculation()) {
       model->CastTime = 0;
@@ -167,6 +177,7 @@ SM_API int32_t SM_CALL SmFinishHeat(void) {
     THeat& heat = Need(init.VoHeat);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 354, Format("End of HEAT %d", {heat.NuHeat}));
     heat.FinishHeat();
+    if (TVirtualValues* vv = init.VVirtualValues) vv->MarkHeatBoundary();
   });
 }
 

@@ -12,6 +12,7 @@
 #include "equipment/UoRollers.h"
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
+#include "monitor/UoVirValue.h"
 #include "solver/UoEvalue.h"
 #include "solver/UoSlab.h"
 #include "steel/UoSteel.h"
@@ -39,6 +40,8 @@ void TInitData::CreateObjets() {
     VoEvalue.Adopt(std::make_unique<TEvalue>(this));
     VoBoundaryCondition.Adopt(std::make_unique<TBoundaryCondition>(this));
     VoTemperature.Adopt(std::make_unique<TTemperatureFile>(this));
+    VVirtualValues.Adopt(std::make_unique<TVirtualValues>(this))->SetValues();
+    VVirtualValues->WriteCfgXLS();
   } catch (...) {
     LogInterfaceEvent(KindError, 889, "Error Create Objects");
   }

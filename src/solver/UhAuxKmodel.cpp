@@ -10,6 +10,7 @@
 #include "equipment/UoHeat.h"
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
+#include "monitor/UoVirValue.h"
 #include "solver/UoSlab.h"
 #include "steel/UoSteel.h"
 
@@ -261,8 +262,11 @@ void TModelPeers::StoreEnthalpy() {
   if (owner_ && owner_->VoTemperature) owner_->VoTemperature->WriteEntalphiBLOB();
 }
 
-void TModelPeers::UpdateTrend(bool /*writeRow*/) {
-  // The trend channels are not part of the model yet.
+void TModelPeers::UpdateTrend(bool writeRow) {
+  TVirtualValues* channels = owner_ ? owner_->VVirtualValues.get() : nullptr;
+  if (!channels) return;
+  channels->ActualValue();
+  if (writeRow) channels->WriteRow();
 }
 
 void TModelPeers::CountAnalysis() {

@@ -411,7 +411,7 @@ TEST(CoolingZone, DynamicRuleAveragesTheMaterialInsideTheLoop) {
   std::map<int, double> speed{{1, 1.0}, {0, 1.2}, {9, 0}, {8, 1.4}};
   std::map<int, double> super{{1, 20}, {0, 40}, {9, 30}, {8, -5}};
   std::vector<int> visited;
-  m.cooling->ChannelHistory = [&](int channel, int index, double& out) {
+  m.cooling->ChannelHistory = [&](sm::TInitData*, int channel, int index, double& out) {
     if (index < 0 || index >= 10) return false;
     if (channel == sm::ChannelSpeed) visited.push_back(index);
     auto& table = channel == sm::ChannelSpeed ? speed : super;

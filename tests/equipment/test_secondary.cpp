@@ -353,7 +353,7 @@ TEST(SecondaryCooling, DummyBarHeadAboveALoopStopsItsRule) {
   thread.DBLength = 3000;
   thread.CastLengthIC = 500;
   m.init.VKontiModel = &thread;
-  m.cooling->ChannelHistory = [](int channel, int, double& out) {
+  m.cooling->ChannelHistory = [](sm::TInitData*, int channel, int, double& out) {
     out = channel == sm::ChannelSpeed ? 1.0 : 30;
     return true;
   };

@@ -151,9 +151,12 @@ void Usage(FILE* out) {
       std::fprintf(out, "%s\n%24s%s\n", head.c_str(), "", help.c_str());
   }
   std::fprintf(out,
+               "  --replay FILE.CSV     run the model on a recorded trend file instead (see\n"
+               "                        smdsm --replay FILE.CSV --help)\n"
                "  --help                this text\n\n"
-               "A run starts cold (uniform cast temperature) in its own working directory, so\n"
-               "that no field left by another run is read: two identical commands give\n"
+               "A run starts without a stored field in its own working directory, so that no\n"
+               "field left by another run is read: the library then starts from the steady\n"
+               "state it computes for the process data, and two identical commands give\n"
                "identical output. Unless --keep-cooling is given, each loop gets the flow its\n"
                "cooling curve gives at the casting speed, and the mould heat follows the speed\n"
                "by the mean of the dwell-time law q(t) = A - B*sqrt(t) (Savage and Pritchard),\n"

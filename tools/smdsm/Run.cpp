@@ -88,12 +88,13 @@ int Results::Node(double z, double level) const {
   return k < 0 || k >= dim.nz ? -1 : static_cast<int>(k);
 }
 
-SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, const std::string& label) {
+SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, const std::string& label,
+                        bool fromSteadyStart) {
   using Clock = std::chrono::steady_clock;
   SteadyState st;
   Progress progress(o.quiet);
   // The strand must have passed the machine once with the new process data.
-  const double passSeconds = 1.2 * plant.layout.Length / 1000.0 / (speed / 60.0);
+  const double passSeconds = fromSteadyStart ? 0.0 : 1.2 * plant.layout.Length / 1000.0 / (speed / 60.0);
   const auto start = Clock::now();
   const int first = SmCounter();
   int last = first, sampled = first;

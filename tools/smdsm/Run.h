@@ -52,7 +52,11 @@ struct SteadyState {
   double wallSeconds = 0;
   double modelSeconds = 0;
 };
-SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, const std::string& label);
+// `fromSteadyStart`: the calculation started from the steady state the
+// library computed for this speed's process data, so the strand need not
+// pass the machine first.
+SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, const std::string& label,
+                        bool fromSteadyStart = false);
 
 // Reads every result of the last analysis and the field's cuts.
 Results Collect(const Plant& plant, const Options& o, const Feed& feed);

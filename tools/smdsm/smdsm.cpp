@@ -16,6 +16,7 @@
 #include "Run.h"
 #include "Svg.h"
 #include "Workdir.h"
+#include "replay.h"
 
 namespace fs = std::filesystem;
 using namespace smdsm;
@@ -138,7 +139,9 @@ int Run(Options& o) {
     if (s > 0) feed = FeedSpeed(plant, o, speed, castTemp);
     char label[32];
     std::snprintf(label, sizeof label, "%.2f m/min", speed);
-    const SteadyState st = RunToSteady(plant, o, speed, label);
+    // Without a stored field the library starts from the steady state of the
+    // first speed; later speeds (and a stored field) need the strand to pass.
+    const SteadyState st = RunToSteady(plant, o, speed, label, s == 0 && o.restart.empty());
     if (st.stalled) {
       std::fprintf(stderr, "smdsm: the calculation stopped counting (see the event log)\n");
       return kFailed;
@@ -183,6 +186,7 @@ int Run(Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (smdsm::WantsReplay(argc, argv)) return smdsm::ReplayMain(argc, argv, ToUtf16);
   Options o;
   if (const int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
   return Run(o);
