@@ -507,8 +507,10 @@ SM_API int32_t SM_CALL SmSecondaryCooling(SmCoolingLoopBlock b) {
       zone->MinFlow = b.MinFlow;
       zone->MaxFlow = b.MaxFlow;
       zone->Tambient = b.Tambient;
-      // The ambient temperature of loop 1 is that of the secondary cooling,
-      // as the configuration workbook has it.
+      // The loop is fed with the water of the secondary cooling, and the
+      // ambient temperature of loop 1 is that of the secondary cooling: the
+      // configuration workbook keeps both with the loops.
+      zone->Twater = sc.Twater();
       if (b.Loop == 1) sc.SetTambient(b.Tambient);
     } else {
       LogInterfaceEvent(KindWarning, 41,
@@ -533,6 +535,10 @@ SM_API int32_t SM_CALL SmActualChemicalComposition(SmCompositionBlock b) {
     ToSteel& s = Need(init.VoSteel);
     for (int e = 0; e < NElements; ++e) s.Actual(static_cast<TElement>(e)) = values[e];
     s.ControlOfComposition();
+    // The stored quality, liquidus and solidus follow the composition.
+    s.GetQuality();
+    s.GetTlikvidus();
+    s.GetTSolidus();
     // Liquidus and solidus follow the composition; properties from formulas
     // (a steel without a table) too.
     if (init.VKontiModel) init.VKontiModel->ZmenaMaterialu();
