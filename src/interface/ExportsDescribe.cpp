@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "LSmDSMX.h"
@@ -89,12 +90,24 @@ TSegments& Segments(TInitData& init) {
   return *c.VSegments;
 }
 
-// Rows of a face as the caster counts them.
-int NozzleRows(const TCaster& c, int side) {
-  return side == 0 ? c.NumberOfNozzles_SR : side == 1 ? c.NumberOfNozzles_LR : c.NumberOfNozzles_SIDE;
-}
-int RollerRows(const TCaster& c, int side) {
-  return side == 0 ? c.NumberOfRollers_SR : side == 1 ? c.NumberOfRollers_LR : c.NumberOfRollers_SIDE;
+// The row a row export stores into: side 0 .. 2 (else code 11 with
+// `sideError`), every value finite (else SM_ERR_VALUE), and the row number
+// within the rows the caster gives that side (else a warning, and nothing is
+// stored). Null when nothing is to be stored.
+template <class Item, class Rows, class Get>
+Item* FaceRow(const char* exportName, const char* what, int code, int side, int row,
+              std::initializer_list<double> values, const char* sideError, Rows rowsOf, Get get) {
+  if (side < 0 || side > 2) {
+    Fail(11, sideError);
+    return nullptr;
+  }
+  TBlockCheck check(exportName);
+  for (double v : values) check.Value(v, what);
+  if (check.Refused()) return nullptr;
+  Item* item = row >= 1 && row <= rowsOf(side) ? get(row - 1, static_cast<TSideType>(side)) : nullptr;
+  if (!item)
+    LogInterfaceEvent(KindWarning, code, Format("%s %d of side %d is not in the caster, ignored", {what, row, side}));
+  return item;
 }
 
 // The steel exports: identifier, group and limits from the block, the
@@ -361,22 +374,14 @@ SM_API int32_t SM_CALL SmSegmentLoc(SmSegmentLocBlock b) {
 SM_API int32_t SM_CALL SmNozzleLoc(SmNozzleLocBlock b) {
   return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
     Message(30, "Set nozzle row (SmNozzleLoc)");
-    if (b.Side < 0 || b.Side > 2) {
-      Fail(11, "Error of Set Side Nozzle");
-      return;
-    }
-    TBlockCheck check("SmNozzleLoc");
-    for (double v : {b.Z, b.Excentric, b.Pitch, b.Distance}) check.Value(v, "row value");
-    if (check.Refused()) return;
     const TCaster& c = Need(init.VoCaster);
-    TRowNozzle* row = b.Row >= 1 && b.Row <= NozzleRows(c, b.Side)
-                          ? Need(init.VoNozzleLayout).GetNozzle(b.Row - 1, static_cast<TSideType>(b.Side))
-                          : nullptr;
-    if (!row) {
-      LogInterfaceEvent(KindWarning, 30,
-                        Format("Nozzle row %d of side %d is not in the caster, ignored", {b.Row, b.Side}));
-      return;
-    }
+    TNozzleLayout& layout = Need(init.VoNozzleLayout);
+    TRowNozzle* row = FaceRow<TRowNozzle>(
+        "SmNozzleLoc", "Nozzle row", 30, b.Side, b.Row, {b.Z, b.Excentric, b.Pitch, b.Distance},
+        "Error of Set Side Nozzle",
+        [&](int side) { return side == 0 ? c.NumberOfNozzles_SR : side == 1 ? c.NumberOfNozzles_LR : c.NumberOfNozzles_SIDE; },
+        [&](int index, TSideType side) { return layout.GetNozzle(index, side); });
+    if (!row) return;
     row->Z = b.Z;
     row->Nozzle = std::to_string(b.NozzleType);
     row->Excentric = b.Excentric;
@@ -395,22 +400,14 @@ SM_API int32_t SM_CALL SmNozzleLoc(SmNozzleLocBlock b) {
 SM_API int32_t SM_CALL SmRollerLoc(SmRollerLocBlock b) {
   return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
     Message(40, "Set roller row (SmRollerLoc)");
-    if (b.Side < 0 || b.Side > 2) {
-      Fail(11, "Error of Set Side Roller");
-      return;
-    }
-    TBlockCheck check("SmRollerLoc");
-    for (double v : {b.Z, b.Diameter, b.Length, b.HTC, b.T_Amb, b.TempRoller}) check.Value(v, "roller value");
-    if (check.Refused()) return;
     const TCaster& c = Need(init.VoCaster);
-    TRoller* roller = b.Row >= 1 && b.Row <= RollerRows(c, b.Side)
-                          ? Need(init.VoRollers).GeTRoller(b.Row - 1, static_cast<TSideType>(b.Side))
-                          : nullptr;
-    if (!roller) {
-      LogInterfaceEvent(KindWarning, 40,
-                        Format("Roller row %d of side %d is not in the caster, ignored", {b.Row, b.Side}));
-      return;
-    }
+    TRollers& rollers = Need(init.VoRollers);
+    TRoller* roller = FaceRow<TRoller>(
+        "SmRollerLoc", "Roller row", 40, b.Side, b.Row, {b.Z, b.Diameter, b.Length, b.HTC, b.T_Amb, b.TempRoller},
+        "Error of Set Side Roller",
+        [&](int side) { return side == 0 ? c.NumberOfRollers_SR : side == 1 ? c.NumberOfRollers_LR : c.NumberOfRollers_SIDE; },
+        [&](int index, TSideType side) { return rollers.GeTRoller(index, side); });
+    if (!roller) return;
     roller->Z = b.Z;
     roller->Diameter = b.Diameter;
     roller->RollerType = b.RollerType;

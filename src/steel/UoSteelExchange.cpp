@@ -235,6 +235,41 @@ void Apply(ToSteel& s, TSteelRead& r) {
   s.FIDSyes = true;
 }
 
+// A steel document: its "STEEL" and "ThermoPhysical" elements, found by
+// position under the root "SMSTEEL" (which also carries "Version").
+struct TSteelDocument {
+  XmlDocument doc;
+  XmlNode steel, thermo;
+};
+
+// Parses the text, checks the root and reads the steel number and group
+// into r. `source` prefixes the reasons of a refusal.
+TSteelDocument OpenSteelDocument(std::string_view text, const std::string& source, TSteelRead& r) {
+  TSteelDocument d;
+  try {
+    d.doc = XmlDocument::Parse(text);
+  } catch (const XmlError& e) {
+    Refuse(source + e.what());
+  }
+  const XmlNode root = d.doc.Root();
+  if (root.Name() != "SMSTEEL") Refuse(source + "the root element is \"" + root.Name() + "\", not \"SMSTEEL\"");
+  d.steel = Need(root, 1, "SMSTEEL");
+  d.thermo = Need(root, 2, "SMSTEEL");
+  r.identity = true;
+  r.number = Need(d.steel, 0, "STEEL").Text();
+  r.group = Whole(Need(d.steel, 1, "STEEL").Text(), "Group");
+  return d;
+}
+
+// The first `count` (2 or 4) children of "Temperatures": liquidus and
+// solidus of the table, then the stored liquidus and solidus.
+void ReadTemperatures(const XmlNode& temps, int count, TSteelRead& r) {
+  static const char* const names[4] = {"TliqidusIDS", "TsolidusIDS", "Tliqidus", "Tsolidus"};
+  double* into[4] = {&r.tliqIds, &r.tsolIds, &r.tliq, &r.tsol};
+  for (int i = 0; i < count; ++i) *into[i] = Number(Need(temps, i, "Temperatures").Text(), names[i]);
+  r.temperatures = count;
+}
+
 }  // namespace
 
 std::string ToSteel::FileStem() const {
@@ -254,35 +289,18 @@ std::string ToSteel::FileStem() const {
 void ToSteel::ReadToXMLStringS(std::string_view iIDS) {
   if (iIDS.size() > MaxIdsTextBytes)
     Refuse("the text is larger than " + std::to_string(MaxIdsTextBytes) + " bytes");
-  XmlDocument doc;
-  try {
-    doc = XmlDocument::Parse(iIDS);
-  } catch (const XmlError& e) {
-    Refuse(e.what());
-  }
-  const XmlNode root = doc.Root();
-  if (root.Name() != "SMSTEEL") Refuse("the root element is \"" + root.Name() + "\", not \"SMSTEEL\"");
-  // The document element carries "Version", "STEEL" and "ThermoPhysical".
-  const XmlNode steel = Need(root, 1, "SMSTEEL");
-  const XmlNode thermo = Need(root, 2, "SMSTEEL");
   TSteelRead r;
-  r.identity = true;
-  r.number = Need(steel, 0, "STEEL").Text();
-  r.group = Whole(Need(steel, 1, "STEEL").Text(), "Group");
+  const TSteelDocument d = OpenSteelDocument(iIDS, "", r);
   r.grade = true;
-  r.gradeText = Need(steel, 3, "STEEL").Text();
-  r.standard = Need(steel, 4, "STEEL").Text();
-  r.ids = ReadComposition(Need(steel, 5, "STEEL"), "Composition");
+  r.gradeText = Need(d.steel, 3, "STEEL").Text();
+  r.standard = Need(d.steel, 4, "STEEL").Text();
+  r.ids = ReadComposition(Need(d.steel, 5, "STEEL"), "Composition");
   r.limits = true;
-  r.min = ReadComposition(Need(steel, 6, "STEEL"), "Composition_Min");
-  r.max = ReadComposition(Need(steel, 7, "STEEL"), "Composition_Max");
-  const XmlNode temps = Need(steel, 8, "STEEL");
-  r.tliqIds = Number(Need(temps, 0, "Temperatures").Text(), "TliqidusIDS");
-  r.tsolIds = Number(Need(temps, 1, "Temperatures").Text(), "TsolidusIDS");
-  r.tliq = Number(Need(temps, 2, "Temperatures").Text(), "Tliqidus");
-  r.tsol = Number(Need(temps, 3, "Temperatures").Text(), "Tsolidus");
-  r.temperatures = 4;
-  r.table = ReadXmlTable(thermo, LenOfVektor);
+  r.min = ReadComposition(Need(d.steel, 6, "STEEL"), "Composition_Min");
+  r.max = ReadComposition(Need(d.steel, 7, "STEEL"), "Composition_Max");
+  const XmlNode temps = Need(d.steel, 8, "STEEL");
+  ReadTemperatures(temps, 4, r);
+  r.table = ReadXmlTable(d.thermo, LenOfVektor);
   // Everything read: the record is replaced.
   ZeroToComposition();
   Apply(*this, r);
@@ -334,30 +352,14 @@ fs::path ToSteel::WriteToXML(const fs::path& dir) {
 void ToSteel::ReadToXML() { ReadToXML(fs::path("1012.xml")); }
 
 void ToSteel::ReadToXML(const fs::path& file) {
-  const std::string content = ReadSmallFile(file);
-  XmlDocument doc;
-  try {
-    doc = XmlDocument::Parse(content);
-  } catch (const XmlError& e) {
-    Refuse(file.string() + ": " + e.what());
-  }
-  const XmlNode root = doc.Root();
-  if (root.Name() != "SMSTEEL") Refuse("the root element is \"" + root.Name() + "\", not \"SMSTEEL\"");
-  const XmlNode steel = Need(root, 1, "SMSTEEL");
-  const XmlNode thermo = Need(root, 2, "SMSTEEL");
   TSteelRead r;
-  r.identity = true;
-  r.number = Need(steel, 0, "STEEL").Text();
-  r.group = Whole(Need(steel, 1, "STEEL").Text(), "Group");
+  const TSteelDocument d = OpenSteelDocument(ReadSmallFile(file), file.string() + ": ", r);
   // A file of WriteToXML has the composition at 4 and the temperatures at 7;
   // older files have them at 2 and 3.
-  const bool older = steel.Element(2).Elements().size() >= static_cast<std::size_t>(NElements);
-  r.ids = ReadComposition(Need(steel, older ? 2 : 4, "STEEL"), "Composition");
-  const XmlNode temps = Need(steel, older ? 3 : 7, "STEEL");
-  r.tliqIds = Number(Need(temps, 0, "Temperatures").Text(), "TliqidusIDS");
-  r.tsolIds = Number(Need(temps, 1, "Temperatures").Text(), "TsolidusIDS");
-  r.temperatures = 2;
-  r.table = ReadXmlTable(thermo, LenOfVektor);
+  const bool older = d.steel.Element(2).Elements().size() >= static_cast<std::size_t>(NElements);
+  r.ids = ReadComposition(Need(d.steel, older ? 2 : 4, "STEEL"), "Composition");
+  ReadTemperatures(Need(d.steel, older ? 3 : 7, "STEEL"), 2, r);
+  r.table = ReadXmlTable(d.thermo, LenOfVektor);
   Apply(*this, r);
 }
 

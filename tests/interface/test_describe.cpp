@@ -27,6 +27,7 @@
 
 using namespace sm;
 using describetest::ModelValues;
+using describetest::SteelBlock;
 
 namespace {
 
@@ -134,18 +135,6 @@ SmCoolingCurveBlock Curve(int loop) {
     c.Flow[i] = 100 + 80 * i;
   }
   return c;
-}
-
-SmStandardSteelBlock SteelBlock(const char* text) {
-  SmStandardSteelBlock b{};
-  b.ID_Steel = 4711;
-  b.Group = 3;
-  for (int e = 0; e < 19; ++e) {
-    b.Limits[e].Max = 0.1 + 0.01 * e;
-    b.Limits[e].Min = 0.001 * e;
-  }
-  b.Text = text;
-  return b;
 }
 
 TInitData& Init() { return *Library().InitData; }
@@ -377,12 +366,12 @@ TEST_F(SmallCasterFixture, RefusedBlocksChangeNothing) {
          SmNozzleLocBlock r = NozzleRow(0, 1);
          r.Z = -kInf;
          return SmNozzleLoc(r);
-       }, 117, "row value"},
+       }, 117, "SmNozzleLoc: value refused"},
       {"roller HTC NaN", [] {
          SmRollerLocBlock r = RollerRow(0, 1);
          r.HTC = kNaN;
          return SmRollerLoc(r);
-       }, 117, "roller value"},
+       }, 117, "SmRollerLoc: value refused"},
       {"nozzle coefficient inf", [] {
          SmNozzleBlock n = NozzleType();
          n.Koef_PFB[2] = kInf;

@@ -21,6 +21,7 @@
 #include "steel/IdsBuiltin.h"
 #include "steel/UoSteel.h"
 #include "support/TestSupport.h"
+#include "test_describe_values.h"
 
 using namespace sm;
 namespace fs = std::filesystem;
@@ -29,17 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-SmStandardSteelBlock Block(const std::string& text) {
-  SmStandardSteelBlock b{};
-  b.ID_Steel = 4711;
-  b.Group = 3;
-  for (int e = 0; e < 19; ++e) {
-    b.Limits[e].Max = 0.1 + 0.01 * e;
-    b.Limits[e].Min = 0.001 * e;
-  }
-  b.Text = text.c_str();
-  return b;
-}
+SmStandardSteelBlock Block(const std::string& text) { return describetest::SteelBlock(text.c_str()); }
 
 ToSteel& Steel() { return *Library().InitData->VoSteel; }
 

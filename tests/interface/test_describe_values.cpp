@@ -226,6 +226,18 @@ Values ModelValues() {
   return out;
 }
 
+SmStandardSteelBlock SteelBlock(const char* text) {
+  SmStandardSteelBlock b{};
+  b.ID_Steel = 4711;
+  b.Group = 3;
+  for (int e = 0; e < 19; ++e) {
+    b.Limits[e].Max = 0.1 + 0.01 * e;
+    b.Limits[e].Min = 0.001 * e;
+  }
+  b.Text = text;
+  return b;
+}
+
 std::vector<std::string> Differences(const Values& a, const Values& b) {
   std::vector<std::string> out;
   for (const auto& [k, v] : a) {
