@@ -161,7 +161,10 @@ XmlDocument XmlDocument::Parse(std::string_view text) {
     // before it; close enough to find the place.
     throw XmlError(std::string("not XML: ") + r.description() + " near character " + std::to_string(r.offset));
   }
-  if (!d.doc_->document_element()) throw XmlError("not XML: no document element");
+  int roots = 0;
+  for (pugi::xml_node c = d.doc_->first_child(); c; c = c.next_sibling()) roots += c.type() == pugi::node_element;
+  if (roots == 0) throw XmlError("not XML: no document element");
+  if (roots > 1) throw XmlError("not XML: more than one document element");
   return d;
 }
 

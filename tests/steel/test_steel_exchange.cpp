@@ -455,3 +455,31 @@ TEST(SteelFiles, SteelNumberCannotLeadOutOfTheDirectory) {
   s.FSTEEL_NUMBER = "..";
   EXPECT_EQ(s.FileStem(), "steel");
 }
+
+TEST(XmlDocument, NamesOfOlderWritersAreReadTheOthersPassUnchanged) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;  // element names under the root
+    std::string firstText;           // text of the first of them
+  };
+  const Case cases[] = {
+      {"<r><000>5</000><001/></r>", {"_000", "_001"}, "5"},
+      {"<r><Steel number>1.0338</Steel number></r>", {"Steel_number"}, "1.0338"},
+      {"<r><Steel  number /><b>x</b></r>", {"Steel_number", "b"}, ""},
+      {"<r><a x=\"1 2\" y='3'>t</a></r>", {"a"}, "t"},
+      {"<?xml version=\"1.0\"?><!-- <000> --><r><![CDATA[<001>]]><a>&lt;b&gt;</a></r>", {"a"}, "<b>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const XmlDocument d = XmlDocument::Parse(c.text);
+    std::vector<std::string> names;
+    for (const XmlNode& n : d.Root().Elements()) names.push_back(n.Name());
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(d.Root().Element(0).Text(), c.firstText);
+  }
+  EXPECT_FALSE(XmlDocument().Root());
+  EXPECT_FALSE(XmlDocument::Parse("<r/>").Root().Element(0));
+  for (const char* bad : {"", "text", "<r><a></r>", "<r>", "<a/><b/>"}) EXPECT_THROW(XmlDocument::Parse(bad), XmlError) << bad;
+  EXPECT_EQ(XmlName("Steel number"), "Steel_number");
+  EXPECT_EQ(XmlName("042"), "_042");
+}
