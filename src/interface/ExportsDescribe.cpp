@@ -12,7 +12,6 @@
 #include "interface/ExportsDescribe.h"
 
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -128,7 +127,8 @@ int SetSteel(const SmStandardSteelBlock& b, bool xml) {
     };
     if (b.Text == nullptr) return refuseText("no text (null pointer)");
     // An unterminated text is read no further than one byte beyond the cap.
-    const std::size_t len = strnlen(b.Text, MaxIdsTextBytes + 1);
+    std::size_t len = 0;
+    while (len <= MaxIdsTextBytes && b.Text[len] != '\0') ++len;
     if (len > MaxIdsTextBytes) return refuseText("longer than " + std::to_string(MaxIdsTextBytes) + " characters");
     if (len < 81) return refuseText(std::to_string(len) + " characters");
     TBlockCheck check(xml ? "SmStandardSteel" : "SmStandardSteelUM");
@@ -536,9 +536,9 @@ SM_API int32_t SM_CALL SmActualChemicalComposition(SmCompositionBlock b) {
     s.GetQuality();
     s.GetTlikvidus();
     s.GetTSolidus();
-    // Liquidus and solidus follow the composition; properties from formulas
-    // (a steel without a table) too.
-    if (init.VKontiModel) init.VKontiModel->ZmenaMaterialu();
+    // A steel without a property table takes its properties from the
+    // composition: the calculation's tables follow it.
+    if (init.VKontiModel && !(s.FIDSyes && s.TableRows() > 0)) init.VKontiModel->ZmenaMaterialu();
     DescriptionChanged(init);
   });
 }

@@ -131,6 +131,27 @@ TEST(DescribeSteel, CalculationTablesFollowTheSteelAtOnce) {
   EXPECT_EQ(after, rho * Steel().GetVlEntalphy(1500));
   model->DoStep();
   EXPECT_EQ(model->EnthalpyAt(1500), after);
+
+  // A steel without a table takes its properties from the composition: the
+  // tables follow a new composition too.
+  smtest::TempDir dir;
+  ToSteel plain;
+  std::string xml;
+  {
+    std::ifstream in(plain.WriteToXML(dir.path()), std::ios::binary);
+    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  xml.replace(xml.find("</Group>"), 8, "</Group><Customer/>");
+  xml.erase(xml.find("<_000>"), xml.find("</ThermoPhysical>") - xml.find("<_000>"));
+  xml.replace(xml.find("<Dimsize>383"), 12, "<Dimsize>0");
+  ASSERT_EQ(SmStandardSteel(Block(xml)), 0);
+  ASSERT_EQ(Steel().TableRows(), 0);
+  const double formula = model->EPOLE0[1500][0];
+  SmCompositionBlock richer = kBuiltinComposition;
+  richer.C = 0.3;
+  ASSERT_EQ(SmActualChemicalComposition(richer), 0);
+  EXPECT_NE(model->EPOLE0[1500][0], formula);
+  EXPECT_EQ(model->EPOLE0[1500][0], Steel().GetVlHustota(1000) * Steel().GetVlEntalphy(1500));
 }
 
 // A steel with more carbon given while both threads run: the liquidus drops
