@@ -132,6 +132,21 @@ TTableRead ReadXmlTable(const XmlNode& thermo, int capacity) {
   return t;
 }
 
+// The composition of the property text (0), the lower (1) and upper (2)
+// limits, or the actual composition (3).
+double& Composition(ToSteel& s, int which, TElement e) {
+  switch (which) {
+    case 0:
+      return s.IdsComposition(e);
+    case 1:
+      return s.Min(e);
+    case 2:
+      return s.Max(e);
+    default:
+      return s.Actual(e);
+  }
+}
+
 std::string RowName(int i) { return XmlName(FormatInt(i, 0, 3)); }
 
 std::string Text(double v) { return FloatToStr(v); }
@@ -317,15 +332,13 @@ fs::path ToSteel::WriteToXML(const fs::path& dir) {
   steel.AddElement("Group").SetText(std::to_string(FGroup));
   steel.AddElement("Grade").SetText(FGrade);
   steel.AddElement("Standard").SetText(FSTANDARD);
-  auto composition = [&](const char* name, double& (ToSteel::*of)(TElement)) {
-    XmlNode c = steel.AddElement(name);
+  const char* const compositions[3] = {"Composition", "Composition_Min", "Composition_Max"};
+  for (int which = 0; which < 3; ++which) {
+    XmlNode c = steel.AddElement(compositions[which]);
     for (int e = 0; e < NElements; ++e)
       c.AddElement(kXmlElementNames[static_cast<std::size_t>(e)])
-          .SetText(Text((this->*of)(kFileOrder[static_cast<std::size_t>(e)])));
-  };
-  composition("Composition", &ToSteel::IdsComposition);
-  composition("Composition_Min", &ToSteel::Min);
-  composition("Composition_Max", &ToSteel::Max);
+          .SetText(Text(Composition(*this, which, kFileOrder[static_cast<std::size_t>(e)])));
+  }
   XmlNode temps = steel.AddElement("Temperatures");
   temps.AddElement("TliqidusIDS").SetText(Text(FTLikvidusIDS));
   temps.AddElement("TsolidusIDS").SetText(Text(FTsolidusIDS));
@@ -415,17 +428,11 @@ fs::path ToSteel::WriteToXLSX(const fs::path& dir) {
     xls.SetDefaultFormat("");
   };
   for (int e = 0; e < NElements; ++e) bold(e + 1, 3, kSheetElementNames[static_cast<std::size_t>(e)]);
-  struct {
-    const char* label;
-    double& (ToSteel::*of)(TElement);
-  } const rows[4] = {{"Standard", &ToSteel::IdsComposition},
-                     {"Min", &ToSteel::Min},
-                     {"Max", &ToSteel::Max},
-                     {"Actual", &ToSteel::Actual}};
+  const char* const labels[4] = {"Standard", "Min", "Max", "Actual"};
   for (int r = 0; r < 4; ++r) {
-    bold(0, 4 + r, rows[r].label);
+    bold(0, 4 + r, labels[r]);
     for (int e = 0; e < NElements; ++e)
-      ws.SetFloat(e + 1, 4 + r, (this->*rows[r].of)(kFileOrder[static_cast<std::size_t>(e)]));
+      ws.SetFloat(e + 1, 4 + r, Composition(*this, r, kFileOrder[static_cast<std::size_t>(e)]));
   }
   bold(0, 9, "Cekvivalent [wt%]");
   ws.SetFloat(1, 9, GetCekvivalent());

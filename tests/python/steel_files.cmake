@@ -40,9 +40,14 @@ if(Python3_EXECUTABLE OR EXISTS /usr/bin/python3)
   set_tests_properties(python_module PROPERTIES TIMEOUT 600)
 endif()
 # Under AddressSanitizer the interpreter must load the sanitizer's run time
-# before the library; the interpreter's own allocations are not ours to check.
+# before the library, and the C++ run time with it (so that the sanitizer
+# finds the exception functions it wraps); the interpreter's own allocations
+# are not ours to check.
 if(TARGET LSmDSMX AND SM_SANITIZE STREQUAL "address" AND TEST python_module)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                   OUTPUT_VARIABLE sm_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set_tests_properties(python_module PROPERTIES ENVIRONMENT "LD_PRELOAD=${sm_asan_runtime};ASAN_OPTIONS=detect_leaks=0")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+                  OUTPUT_VARIABLE sm_cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set_tests_properties(python_module PROPERTIES ENVIRONMENT
+                       "LD_PRELOAD=${sm_asan_runtime}:${sm_cxx_runtime};ASAN_OPTIONS=detect_leaks=0")
 endif()
