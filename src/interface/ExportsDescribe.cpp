@@ -89,6 +89,14 @@ TSegments& Segments(TInitData& init) {
   return *c.VSegments;
 }
 
+// Rows of a face as the caster counts them.
+int NozzleRows(const TCaster& c, int side) {
+  return side == 0 ? c.NumberOfNozzles_SR : side == 1 ? c.NumberOfNozzles_LR : c.NumberOfNozzles_SIDE;
+}
+int RollerRows(const TCaster& c, int side) {
+  return side == 0 ? c.NumberOfRollers_SR : side == 1 ? c.NumberOfRollers_LR : c.NumberOfRollers_SIDE;
+}
+
 // The row a row export stores into: side 0 .. 2 (else code 11 with
 // `sideError`), every value finite (else SM_ERR_VALUE), and the row number
 // within the rows the caster gives that side (else a warning, and nothing is
@@ -379,7 +387,7 @@ SM_API int32_t SM_CALL SmNozzleLoc(SmNozzleLocBlock b) {
     TRowNozzle* row = FaceRow<TRowNozzle>(
         "SmNozzleLoc", "Nozzle row", 30, b.Side, b.Row, {b.Z, b.Excentric, b.Pitch, b.Distance},
         "Error of Set Side Nozzle",
-        [&](int side) { return side == 0 ? c.NumberOfNozzles_SR : side == 1 ? c.NumberOfNozzles_LR : c.NumberOfNozzles_SIDE; },
+        [&](int side) { return NozzleRows(c, side); },
         [&](int index, TSideType side) { return layout.GetNozzle(index, side); });
     if (!row) return;
     row->Z = b.Z;
@@ -405,7 +413,7 @@ SM_API int32_t SM_CALL SmRollerLoc(SmRollerLocBlock b) {
     TRoller* roller = FaceRow<TRoller>(
         "SmRollerLoc", "Roller row", 40, b.Side, b.Row, {b.Z, b.Diameter, b.Length, b.HTC, b.T_Amb, b.TempRoller},
         "Error of Set Side Roller",
-        [&](int side) { return side == 0 ? c.NumberOfRollers_SR : side == 1 ? c.NumberOfRollers_LR : c.NumberOfRollers_SIDE; },
+        [&](int side) { return RollerRows(c, side); },
         [&](int index, TSideType side) { return rollers.GeTRoller(index, side); });
     if (!roller) return;
     roller->Z = b.Z;
