@@ -91,8 +91,8 @@ void GiveMouldDistribution() {
 
 // Builds the calculation and steps it `steps` times on this thread, with
 // the boundary conditions of its start (no auxiliary pass), and returns the
-// temperature field.
-std::vector<double> Steps(int steps) {
+// temperature field; `early`, when given, receives it after `earlySteps`.
+std::vector<double> Steps(int steps, std::vector<double>* early = nullptr, int earlySteps = 0) {
   EXPECT_EQ(SmInitThread(), 0);
   auto* model = static_cast<TKontiModel*>(Library().Calculation.get());
   if (!model || !model->Prepared()) {
@@ -100,8 +100,11 @@ std::vector<double> Steps(int steps) {
     return {};
   }
   model->ReCalcWrite()->Terminate();
-  for (int s = 0; s < steps; ++s) model->DoStep();
   const auto& k = model->Kernel();
+  for (int s = 0; s < steps; ++s) {
+    if (early && s == earlySteps) early->assign(k.T(), k.T() + k.Cells());
+    model->DoStep();
+  }
   std::vector<double> t(k.T(), k.T() + k.Cells());
   EXPECT_EQ(SmDoneThread(), 0);
   return t;
@@ -136,9 +139,11 @@ TEST(DescribeBuiltin, ExportsCarryEveryValueTheCalculationUses) {
 TEST(DescribeBuiltin, SameFieldBitForBitOnceTheMouldDistributionIsGiven) {
   smtest::ProjectDir pd;
   Done done;
-  constexpr int kSteps = 240;  // 30 output intervals, 150 s of casting
+  constexpr int kSteps = 240;      // 30 output intervals, 150 s of casting
+  constexpr int kEarlySteps = 80;  // 10 output intervals
   LoadBuiltin(pd);
-  const std::vector<double> loaded = Steps(kSteps);
+  std::vector<double> loadedEarly;
+  const std::vector<double> loaded = Steps(kSteps, &loadedEarly, kEarlySteps);
   DescribeBuiltin();
   GiveMouldDistribution();
   const std::vector<double> described = Steps(kSteps);
@@ -158,19 +163,19 @@ TEST(DescribeBuiltin, SameFieldBitForBitOnceTheMouldDistributionIsGiven) {
   DescribeBuiltin();
   SmDimensionRecord dim{};
   ASSERT_EQ(SmGetDimension(&dim), 0);
-  const std::vector<double> plain = Steps(kSteps);
-  ASSERT_EQ(plain.size(), loaded.size());
+  const std::vector<double> plain = Steps(kEarlySteps);
+  ASSERT_EQ(plain.size(), loadedEarly.size());
   const int nz = dim.nz;
-  const int reach = static_cast<int>(std::ceil(builtin::Caster.MoldHeight / (dim.Length / nz))) + kSteps + 1;
+  const int reach = static_cast<int>(std::ceil(builtin::Caster.MoldHeight / (dim.Length / nz))) + kEarlySteps + 1;
   ASSERT_LT(reach, nz);
   double largest = 0;
   std::size_t beyond = 0;
   for (std::size_t c = 0; c < plain.size(); ++c) {
     const int k = static_cast<int>(c % static_cast<std::size_t>(nz));
     if (k < reach)
-      largest = std::max(largest, std::fabs(plain[c] - loaded[c]));
+      largest = std::max(largest, std::fabs(plain[c] - loadedEarly[c]));
     else
-      beyond += std::memcmp(&plain[c], &loaded[c], sizeof(double)) != 0;
+      beyond += std::memcmp(&plain[c], &loadedEarly[c], sizeof(double)) != 0;
   }
   EXPECT_GT(largest, 1.0);
   EXPECT_EQ(beyond, 0u) << "cells beyond slice " << reach << " differ";
