@@ -316,6 +316,272 @@ SM_API int32_t SM_CALL SmSetMesh(int32_t nw, int32_t nh, int32_t nz);
  * pointer or a negative Count gives code 3 and writes nothing. */
 SM_API int32_t SM_CALL SmGetVirtualValues(double* Values, int32_t Count);
 
+/* ---- Caster and steel description ------------------------------------------
+ *
+ * The host describes the plant through these exports (or loads a
+ * configuration workbook with SmInputData). SmCaster comes first: it sizes
+ * the lists of segments, nozzle rows, roller rows and cooling loops that the
+ * other exports fill. Geometry, width and mesh take effect at the next
+ * SmInitThread; a steel change reaches a running calculation at once; nozzle,
+ * roller, loop and curve data at the next recomputation of the boundary
+ * conditions.
+ *
+ * Every block is checked whole before anything is stored: a value that is
+ * not finite or of absurd magnitude (beyond 1e9), or a count the lists cannot
+ * hold, refuses the call with SM_ERR_VALUE (117) and a log line, and the
+ * previous description stays. "Reserved" slots are part of the layout and
+ * are ignored.
+ */
+
+#pragma pack(push, 4)
+
+/* SmCaster: 176 bytes. Counts: segments 0..20, loops 0..20, pyrometers
+ * 0..5, nozzle and roller rows 0..1000 per face. */
+typedef struct SmCasterBlock {
+  uint8_t CasterType;         /*   0 0 slab, 1 billet, 2 round billet, 3 bloom */
+  uint8_t Reserved0[3];       /*   1 */
+  int32_t NuStrand;           /*   4 number of strands */
+  int32_t Strand;             /*   8 */
+  int32_t Reserved1;          /*  12 */
+  double MoldHeight;          /*  16 mould length, mm */
+  double Length_Top_Straight; /*  24 */
+  double Reserved2;           /*  32 */
+  double Top_CURVE_PART;      /*  40 */
+  double Top_Angle;           /*  48 degrees */
+  double Radius;              /*  56 */
+  double Angle;               /*  64 arc of the radius, degrees */
+  double Bottom_Curve_Part;   /*  72 */
+  double BOTTOM_Angle;        /*  80 */
+  double StraightPart;        /*  88 */
+  double Burning;             /*  96 up to the torch */
+  double Reserved3;           /* 104 */
+  double Thicknessblank;      /* 112 */
+  double Widthblankmin;       /* 120 */
+  double Widthblankmax;       /* 128 */
+  int32_t NumberOfSegments;   /* 136 */
+  int32_t NumberOfCircuts;    /* 140 cooling loops */
+  int32_t NumberOfNozzles_SR; /* 144 nozzle rows per face */
+  int32_t NumberOfNozzles_LR; /* 148 */
+  int32_t NumberOfNozzles_SIDE; /* 152 */
+  int32_t NumberOfRollers_SR; /* 156 roller rows per face */
+  int32_t NumberOfRollers_LR; /* 160 */
+  int32_t NumberOfRollers_SIDE; /* 164 */
+  int32_t NumberPyrometers;   /* 168 */
+  int32_t NUMBERTHERMOCOUPLEBPS; /* 172 */
+} SmCasterBlock;
+
+/* SmCasterPyrometers: 56 bytes. Count 0 or less clears all five; above 5:
+ * code 210. Sides 0 small radius, 1 large radius, 2 left, 3 right. */
+typedef struct SmCasterPyrometersBlock {
+  int32_t Count;       /*  0 */
+  uint8_t Side[12];    /*  4 the first five are used */
+  double Position[5];  /* 16 along the strand, mm */
+} SmCasterPyrometersBlock;
+
+/* SmMold: 1128 bytes. */
+typedef struct SmMoldDescriptionBlock {
+  double Reserved0[3];  /*   0 */
+  double TwInputLR;     /*  24 large-radius plate: inlet, outlet degC, flow l/min */
+  double TwOutputLR;    /*  32 */
+  double FlowLR;        /*  40 */
+  double TwInputSR;     /*  48 small-radius plate */
+  double TwOutputSR;    /*  56 */
+  double FlowSR;        /*  64 */
+  double TwInputLEFT;   /*  72 left narrow plate */
+  double TwOutputLEFT;  /*  80 */
+  double FlowLEFT;      /*  88 */
+  double TwInputRIGHT;  /*  96 right narrow plate */
+  double TwOutputRIGHT; /* 104 */
+  double FlowRIGHT;     /* 112 */
+  double Amplitude;     /* 120 mm */
+  double Frequency;     /* 128 cycles per minute */
+  int32_t IDpowder;     /* 136 */
+  int32_t Reserved1;    /* 140 */
+  double Level_MIN;     /* 144 mm */
+  double Level_MAX;     /* 152 */
+  double Level;         /* 160 default and actual mould level */
+  double Reserved2[120]; /* 168 */
+} SmMoldDescriptionBlock;
+
+/* SmBPSLoc: 48 bytes, ignored. */
+typedef struct SmBPSLocBlock {
+  int32_t Reserved[12];
+} SmBPSLocBlock;
+
+/* SmSBPS: 800 bytes, ignored. */
+typedef struct SmBPSBlock {
+  int32_t Reserved[200];
+} SmBPSBlock;
+
+/* SmSegmentLoc: 80 bytes. Segment 1 .. number of segments + 1 (at most 20),
+ * otherwise code 10. */
+typedef struct SmSegmentLocBlock {
+  int32_t Segment;     /*  0 1-based */
+  int32_t Reserved0;   /*  4 */
+  double Start;        /*  8 mm */
+  double End;          /* 16 */
+  double Reserved1[7]; /* 24 */
+} SmSegmentLocBlock;
+
+/* SmNozzleLoc: 76 bytes. Side 0 small radius, 1 large radius, 2 narrow
+ * side (else code 11); a row outside 1 .. rows of the side is ignored. */
+typedef struct SmNozzleLocBlock {
+  int32_t Side;         /*  0 */
+  int32_t Row;          /*  4 1-based */
+  int32_t Reserved0;    /*  8 */
+  int32_t NozzleType;   /* 12 1-based place in the nozzle types (SmNozzle) */
+  int32_t Reserved1;    /* 16 */
+  double Z;             /* 20 along the strand, mm */
+  double Excentric;     /* 28 mm */
+  int32_t NumberNozzle; /* 36 nozzles in the row */
+  int32_t Loop;         /* 40 cooling loop, 1-based */
+  double Pitch;         /* 44 mm */
+  double Distance;      /* 52 spray distance, mm */
+  int32_t Reserved2[4]; /* 60 */
+} SmNozzleLocBlock;
+
+/* SmRollerLoc: 84 bytes. Side as SmNozzleLoc (else code 11); a row outside
+ * 1 .. roller rows of the side is ignored. */
+typedef struct SmRollerLocBlock {
+  int32_t Side;         /*  0 */
+  int32_t Row;          /*  4 1-based */
+  int32_t Reserved0;    /*  8 */
+  double Z;             /* 12 mm */
+  int32_t Reserved1[2]; /* 20 */
+  double Diameter;      /* 28 mm */
+  int32_t RollerType;   /* 36 */
+  int32_t Reserved2;    /* 40 */
+  double Length;        /* 44 barrel length, mm */
+  double HTC;           /* 52 W/m2K */
+  double T_Amb;         /* 60 degC */
+  double TempRoller;    /* 68 degC */
+  int32_t Reserved3[2]; /* 76 */
+} SmRollerLocBlock;
+
+/* SmNozzle: 312 bytes; appends one nozzle type. */
+typedef struct SmNozzleBlock {
+  int32_t ID;           /*   0 type number */
+  int32_t Reserved0;    /*   4 */
+  double Angle_W;       /*   8 spray angle across, degrees */
+  double Angle_L;       /*  16 along */
+  double Width250;      /*  24 spray width at 250 mm */
+  double Width500;      /*  32 at 500 mm */
+  double Coef_S;        /*  40 */
+  double Coef_C;        /*  48 */
+  double Coef_T;        /*  56 */
+  double Leidenfrost;   /*  64 */
+  double LimitX;        /*  72 */
+  double LimitZ;        /*  80 */
+  int32_t HeightYes;    /*  88 1: sprays a narrow face */
+  int32_t Reserved1;    /*  92 */
+  double MinFlow;       /*  96 */
+  double MaxFlow;       /* 104 */
+  double MaxAirFlow;    /* 112 */
+  double MinPressure;   /* 120 */
+  double MaxPressure;   /* 128 */
+  double PressureAir[4]; /* 136 air pressure of each characteristic */
+  double Koef_PF[4];    /* 168 */
+  double Koef_PFB[4];   /* 200 */
+  double Koef_AIR[4];   /* 232 */
+  double Koef_AIRB[4];  /* 264 */
+  int32_t Experiment[4]; /* 296 */
+} SmNozzleBlock;
+
+/* SmSecondaryCooling: 104 bytes; one cooling loop. A loop outside
+ * 1 .. number of loops stores only the water temperature. */
+typedef struct SmCoolingLoopBlock {
+  int32_t Loop;          /*   0 1-based */
+  int32_t Reserved0;     /*   4 */
+  double Flow;           /*   8 l/min */
+  double PressureWater;  /*  16 bar */
+  double PressureAir;    /*  24 bar */
+  double Corection;      /*  32 */
+  double Speed;          /*  40 m/min */
+  int32_t NumberNozzles; /*  48 */
+  int32_t Reserved1;     /*  52 */
+  double MinFlow;        /*  56 */
+  double MaxFlow;        /*  64 */
+  double Reserved2[2];   /*  72 */
+  double Twater;         /*  88 water temperature of the secondary cooling */
+  double Tambient;       /*  96 ambient temperature of the loop (loop 1: of
+                                 the secondary cooling as well) */
+} SmCoolingLoopBlock;
+
+/* Upper and lower limit of one element, wt%. */
+typedef struct SmElementLimits {
+  double Max;
+  double Min;
+} SmElementLimits;
+
+/* SmStandardSteel, SmStandardSteelUM: 312 bytes and the text pointer
+ * (316 bytes on 32-bit builds). Elements in the order C, Si, Mn, P, S, Ni,
+ * Cu, Cr, Co, Al, Mo, N, Nb, Ti, V, Ca, B, O, H. Text: zero-terminated,
+ * 8-bit, at least 81 and at most 2 MiB characters (else code 604). */
+typedef struct SmStandardSteelBlock {
+  int32_t ID_Steel;            /*   0 */
+  int32_t Group;               /*   4 */
+  SmElementLimits Limits[19];  /*   8 */
+  const char* Text;            /* 312 */
+} SmStandardSteelBlock;
+
+/* SmActualChemicalComposition: 152 bytes, wt%. */
+typedef struct SmCompositionBlock {
+  double C, Si, Mn, P, S, Ni, Cu, Cr, Co, Al, Mo, N, Nb, Ti, V, Ca, B, O, H;
+} SmCompositionBlock;
+
+/* SmCoefPFZone: 240 bytes, per loop. */
+typedef struct SmCoefPFZoneBlock {
+  int32_t Mode[20];   /*  0 conversion mode of the pressures */
+  double Coef[20];    /* 80 pressure-loss coefficient */
+} SmCoefPFZoneBlock;
+
+/* SmRCoolingCurve: 296 bytes; the first five points are taken. */
+typedef struct SmCoolingCurveBlock {
+  int32_t Curve;        /*   0 cooling-curve number */
+  int32_t Loop;         /*   4 1-based; outside 1 .. loops: ignored */
+  double Intensity;     /*   8 */
+  double ChC_Min_O;     /*  16 lowest recommended flow */
+  double ChC_Max_O;     /*  24 highest */
+  double Speed[11];     /*  32 m/min; a point at 0 or below is unused */
+  double Flow[11];      /* 120 l/min */
+  double Reserved[11];  /* 208 */
+} SmCoolingCurveBlock;
+
+#pragma pack(pop)
+
+/* Result code of a block value the model cannot work with (not finite,
+ * absurd magnitude, count beyond the lists); nothing is stored. */
+#define SM_ERR_VALUE 117
+
+SM_API int32_t SM_CALL SmCaster(SmCasterBlock Block);
+SM_API int32_t SM_CALL SmCasterPyrometers(SmCasterPyrometersBlock Block);
+/* Slab width, mm: (100, 1880] else code 2. Takes effect at SmInitThread. */
+SM_API int32_t SM_CALL SmSetWidth(double Width);
+SM_API int32_t SM_CALL SmMold(SmMoldDescriptionBlock Block);
+SM_API int32_t SM_CALL SmBPSLoc(SmBPSLocBlock Block);
+SM_API int32_t SM_CALL SmSegmentLoc(SmSegmentLocBlock Block);
+SM_API int32_t SM_CALL SmNozzleLoc(SmNozzleLocBlock Block);
+SM_API int32_t SM_CALL SmRollerLoc(SmRollerLocBlock Block);
+SM_API int32_t SM_CALL SmNozzle(SmNozzleBlock Block);
+SM_API int32_t SM_CALL SmSecondaryCooling(SmCoolingLoopBlock Block);
+/* The steel grade with its property text: XML (SmStandardSteel, code 602
+ * when it cannot be read) or the text of the solidification-analysis
+ * program (SmStandardSteelUM, code 603). The identifier, group and limits of
+ * the block are kept where the text carries none. A refused text changes
+ * nothing. */
+SM_API int32_t SM_CALL SmStandardSteel(SmStandardSteelBlock Block);
+SM_API int32_t SM_CALL SmStandardSteelUM(SmStandardSteelBlock Block);
+SM_API int32_t SM_CALL SmActualChemicalComposition(SmCompositionBlock Block);
+/* Pointer to the 20 parameters of the dynamic cooling rule (null: code 71). */
+SM_API int32_t SM_CALL SmParameters(const double* Values);
+SM_API int32_t SM_CALL SmCoefPFZone(SmCoefPFZoneBlock Block);
+SM_API int32_t SM_CALL SmRCoolingCurve(SmCoolingCurveBlock Block);
+/* Process data of the breakout prediction: ignored, code 0. */
+SM_API int32_t SM_CALL SmSBPS(SmBPSBlock Block);
+/* Writes the steel's property table as "Steel<strand>.DAT" into the log
+ * folder; 999 when it cannot. */
+SM_API int32_t SM_CALL SmWriteSteel(void);
+
 #ifdef __cplusplus
 }
 #endif

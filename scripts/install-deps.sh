@@ -8,6 +8,7 @@ packages=(
   libzip-dev libpugixml-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl python3-pandas
+  python3-scipy python3-numpy binutils
 )
 
 missing=()

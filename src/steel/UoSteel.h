@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ class IdsError : public std::runtime_error {
 
  private:
   int code_;
+};
+
+// A steel exchange file or text (XML, workbook) that was refused; the record
+// is unchanged. The message says why.
+class SteelExchangeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Largest property text or file the readers accept (the largest table of
@@ -206,6 +214,45 @@ class ToSteel : public TPersistent {
   // table; a file that cannot be read (605) or read whole (601) is logged
   // and throws IdsError, the record unchanged.
   void ReadIDS();
+
+  // --- exchange files (UoSteelExchange.cpp). The readers check the whole
+  // document first (positions, numbers, at most LenOfVektor rows in
+  // ascending temperature) and change the record only when it is good;
+  // otherwise they throw SteelExchangeError.
+
+  // The host's XML text (root "SMSTEEL", one element more after "Group"
+  // than WriteToXML writes); at most MaxIdsTextBytes. The caller calls
+  // Evalue.
+  void ReadToXMLStringS(std::string_view iIDS);
+  // Writes <dir>/<steel number>.xml, indented; dir defaults to the output
+  // directory of the settings. Returns the file written.
+  std::filesystem::path WriteToXML();
+  std::filesystem::path WriteToXML(const std::filesystem::path& dir);
+  // Reads a file written by WriteToXML ("1012.xml" of the current directory
+  // by default).
+  void ReadToXML();
+  void ReadToXML(const std::filesystem::path& file);
+  // The property dump "Steel<strand>.DAT" in the log directory (or `file`).
+  // A viscosity above 9999998 is first replaced by 9999999.99 in the table.
+  // Throws std::runtime_error when the file cannot be written.
+  std::filesystem::path SteelWrite();
+  void SteelWrite(const std::filesystem::path& file);
+  // The steel workbook <dir>/<steel number>.xlsx with the sheets "STEEL" and
+  // "DATA"; dir defaults to the output directory of the settings.
+  std::filesystem::path WriteToXLSX();
+  std::filesystem::path WriteToXLSX(const std::filesystem::path& dir);
+  // Reads a steel workbook (FFileName by default).
+  void ReadToXLSX();
+  void ReadToXLSX(const std::filesystem::path& file);
+  // The MAT-file <dir>/<steel number>.mat (current directory by default).
+  // The file is written also when building it failed half way; the failure
+  // is then thrown.
+  std::filesystem::path WriteToMat();
+  std::filesystem::path WriteToMat(const std::filesystem::path& dir);
+  // The steel number as a file name: characters other than letters, digits,
+  // ".", "-" and "_" become "_" (the steel number comes from the host's text
+  // and must not lead elsewhere); "steel" when nothing is left.
+  std::string FileStem() const;
 
  private:
   double Lookup(const T1Ddouble& p, double t) const noexcept;
