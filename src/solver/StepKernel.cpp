@@ -811,14 +811,42 @@ template <bool Upper, bool Lower, bool Side>
   return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(INT64_MIN)));
 }
 
+// Positions of eight table rows n (32-bit) in a window of 16 rows that
+// starts `before` rows ahead of lane 0's row, kept within the table: false
+// when a lane's row lies outside positions lowest .. highest. Neighbouring
+// nodes along the strand are at nearly the same temperature, so their rows
+// mostly fit one window, which two loads and a permutation read faster than
+// a gather.
+[[SM_AVX512, gnu::always_inline]] inline bool Window16(__m256i n, int before, int lowest, int highest, int& base,
+                                                        __m512i& pos) {
+  const int n0 = _mm256_cvtsi256_si32(n) - before;
+  base = n0 < 0 ? 0 : n0 > PropertyRows - 16 ? PropertyRows - 16 : n0;
+  const __m256i rel = _mm256_sub_epi32(n, _mm256_set1_epi32(base));
+  pos = _mm512_cvtepu32_epi64(rel);
+  return _mm256_cmp_epu32_mask(_mm256_sub_epi32(rel, _mm256_set1_epi32(lowest)), _mm256_set1_epi32(highest - lowest),
+                               _MM_CMPINT_LE) == 0xFF;
+}
+[[SM_AVX512, gnu::always_inline]] inline __m512d Pick16(const double* column, int base, __m512i pos) {
+  return _mm512_permutex2var_pd(_mm512_loadu_pd(column + base), pos, _mm512_loadu_pd(column + base + 8));
+}
+
 // Conductivity at eight face temperatures, as TPropertyTables::ConductivityAt.
-[[SM_AVX512, gnu::always_inline]] inline __m512d Conductivity8(const double* kr, __m512d x) {
+[[SM_AVX512, gnu::always_inline]] inline __m512d Conductivity8(const TPropertyTables::Columns& col, const double* kr,
+                                                                __m512d x) {
   __m256i n = _mm512_cvttpd_epi32(x);
   n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_setzero_si256()), _mm256_set1_epi32(PropertyTop - 1));
   const __m512d f = _mm512_sub_pd(x, _mm512_cvtepi32_pd(n));
-  const __m256i n2 = _mm256_add_epi32(n, n);  // {k, kd} records
-  const __m512d k = _mm512_i32gather_pd(n2, kr, 8);
-  const __m512d kd = _mm512_i32gather_pd(n2, kr + 1, 8);
+  int base;
+  __m512i pos;
+  __m512d k, kd;
+  if (Window16(n, 7, 0, 15, base, pos)) {
+    k = Pick16(col.k, base, pos);
+    kd = Pick16(col.kd, base, pos);
+  } else {
+    const __m256i n2 = _mm256_add_epi32(n, n);  // {k, kd} records
+    k = _mm512_i32gather_pd(n2, kr, 8);
+    kd = _mm512_i32gather_pd(n2, kr + 1, 8);
+  }
   return _mm512_add_pd(k, _mm512_mul_pd(f, kd));
 }
 
@@ -826,16 +854,31 @@ template <bool Upper, bool Lower, bool Side>
 // degree nearest to T, kept within 1 .. PropertyTop-1) and the temperature
 // interpolated in it, as Interval4; `ok` marks the lanes where E lies in it.
 // The loads depend only on the guess, so they start before E is known.
-[[SM_AVX512, gnu::always_inline]] inline __m512d Interval8(const double* rows, __m512d T, __m512d E,
-                                                            __mmask8 inRange, __mmask8& ok) {
+[[SM_AVX512, gnu::always_inline]] inline __m512d Interval8(const TPropertyTables::Columns& col, const double* rows,
+                                                            __m512d T, __m512d E, __mmask8 inRange, __mmask8& ok) {
   const __m512d magic = _mm512_set1_pd(6755399441055744.0);
   const __m512d nr = _mm512_sub_pd(_mm512_add_pd(T, magic), magic);  // to nearest, halves to even
   __m256i n = _mm512_cvttpd_epi32(nr);
   n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_set1_epi32(1)), _mm256_set1_epi32(PropertyTop - 1));
-  const __m256i n2 = _mm256_add_epi32(n, n);  // {e, inv} records
-  const __m512d em1 = _mm512_i32gather_pd(n2, rows - 2, 8), im1 = _mm512_i32gather_pd(n2, rows - 1, 8);
-  const __m512d e0 = _mm512_i32gather_pd(n2, rows, 8), i0 = _mm512_i32gather_pd(n2, rows + 1, 8);
-  const __m512d ep1 = _mm512_i32gather_pd(n2, rows + 2, 8);
+  __m512d em1, im1, e0, i0, ep1;
+  int base;
+  __m512i pos;
+  if (Window16(n, 7, 1, 14, base, pos)) {
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i down = _mm512_sub_epi64(pos, one), up = _mm512_add_epi64(pos, one);
+    const __m512d eLo = _mm512_loadu_pd(col.e + base), eHi = _mm512_loadu_pd(col.e + base + 8);
+    const __m512d iLo = _mm512_loadu_pd(col.inv + base), iHi = _mm512_loadu_pd(col.inv + base + 8);
+    em1 = _mm512_permutex2var_pd(eLo, down, eHi);
+    e0 = _mm512_permutex2var_pd(eLo, pos, eHi);
+    ep1 = _mm512_permutex2var_pd(eLo, up, eHi);
+    im1 = _mm512_permutex2var_pd(iLo, down, iHi);
+    i0 = _mm512_permutex2var_pd(iLo, pos, iHi);
+  } else {
+    const __m256i n2 = _mm256_add_epi32(n, n);  // {e, inv} records
+    em1 = _mm512_i32gather_pd(n2, rows - 2, 8), im1 = _mm512_i32gather_pd(n2, rows - 1, 8);
+    e0 = _mm512_i32gather_pd(n2, rows, 8), i0 = _mm512_i32gather_pd(n2, rows + 1, 8);
+    ep1 = _mm512_i32gather_pd(n2, rows + 2, 8);
+  }
   // j = n - 1 when e[n] >= E, else n.
   const __mmask8 below = _mm512_cmp_pd_mask(e0, E, _CMP_GE_OQ);
   const __m512d jd = _mm512_mask_sub_pd(_mm512_cvtepi32_pd(n), below, _mm512_cvtepi32_pd(n), _mm512_set1_pd(1.0));
@@ -942,6 +985,7 @@ template <bool Upper, bool Lower, bool Side>
   const bool first = r.first;
   const double Tmin = r.Tmin;
   const double* kr = &tab.KRecords()->k;
+  const TPropertyTables::Columns col = tab.Column();
   const TPropertyTables::EnthalpyIndex ix = tab.Index();
   const PowerTable& pw = Powers();
   const __m512d half = _mm512_set1_pd(0.5);
@@ -963,7 +1007,7 @@ template <bool Upper, bool Lower, bool Side>
     const __m512d E0 = _mm512_loadu_pd(Ev + k);
     // Along the strand.
     const __m512d Tz = _mm512_loadu_pd(T + k + 1);
-    const __m512d lz = Conductivity8(kr, _mm512_mul_pd(_mm512_add_pd(T0, Tz), half));
+    const __m512d lz = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Tz), half));
     const __m512d fz = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(gz, lz), _mm512_sub_pd(Tz, T0)), _mm512_mul_pd(adv, E0));
     const __m512d fzIn =
         Neg8(_mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(fz), _mm512_castpd_si512(fzBefore), 7)));
@@ -984,7 +1028,7 @@ template <bool Upper, bool Lower, bool Side>
       fy = _mm512_mul_pd(_mm512_mul_pd(gy, a), _mm512_sub_pd(Ta, T0));
     } else {
       const __m512d Tj = _mm512_loadu_pd(Tnj + k);
-      const __m512d ly = Conductivity8(kr, _mm512_mul_pd(_mm512_add_pd(T0, Tj), half));
+      const __m512d ly = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Tj), half));
       fy = _mm512_mul_pd(_mm512_mul_pd(gy, ly), _mm512_sub_pd(Tj, T0));
       _mm512_storeu_pd(fyRow + kk, Neg8(fy));
     }
@@ -997,7 +1041,7 @@ template <bool Upper, bool Lower, bool Side>
       fx = _mm512_mul_pd(_mm512_mul_pd(gx, a), _mm512_sub_pd(Ta, T0));
     } else {
       const __m512d Ti = _mm512_loadu_pd(Tni + k);
-      const __m512d lx = Conductivity8(kr, _mm512_mul_pd(_mm512_add_pd(T0, Ti), half));
+      const __m512d lx = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Ti), half));
       fx = _mm512_mul_pd(_mm512_mul_pd(gx, lx), _mm512_sub_pd(Ti, T0));
       _mm512_storeu_pd(fxRow + kk, Neg8(fx));
     }
@@ -1015,7 +1059,7 @@ template <bool Upper, bool Lower, bool Side>
     const __mmask8 inRange =
         _mm512_cmp_pd_mask(En, eLow, _CMP_GT_OQ) & _mm512_cmp_pd_mask(En, eHigh, _CMP_LE_OQ);
     __mmask8 ok;
-    __m512d Tn = Interval8(ix.rows, T0, En, inRange, ok);
+    __m512d Tn = Interval8(col, ix.rows, T0, En, inRange, ok);
     if (ok != 0xFF) {
       __mmask8 found;
       Tn = _mm512_mask_mov_pd(Tn, static_cast<__mmask8>(~ok), Indexed8(ix, eLow, En, inRange & ~ok, found));

@@ -113,6 +113,12 @@ class TPropertyTables {
   const KRecord* KRecords() const { return kRec_.data(); }
   const ERecord* ERecords() const { return eRec_.data(); }
   double Conductivity(int t) const { return k_[static_cast<std::size_t>(t)]; }
+  // The tables as columns of PropertyRows values: conductivity, its rise to
+  // the next row, enthalpy, and the reciprocal of its rise (0 where none).
+  struct Columns {
+    const double *k, *kd, *e, *inv;
+  };
+  Columns Column() const { return {k_.data(), kd_.data(), e_.data(), inv_.data()}; }
 
   // The enthalpy axis from LowestInterval() to HighestEnthalpy() cut into
   // `cells` equal cells; an enthalpy E falls in cell

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <thread>
 
 #include "core/UoLog.h"
 #include "platform/DelphiFormat.h"
@@ -71,7 +72,10 @@ void TKontiModel::SetProcessLengths(double drvStrand, double drvTailout, double 
   casterLengthIn_ = casterLength;
 }
 
-void TKontiModel::SetStepThreads(int n) { kernel_.SetThreads(n); }
+void TKontiModel::SetStepThreads(int n) {
+  stepThreadsChosen_ = true;
+  kernel_.SetThreads(n);
+}
 
 double TKontiModel::TTT(int i, int j, int k) const {
   if (!kernel_.Configured() || i < 1 || j < 1 || i > kernel_.nw() || j > kernel_.nh() || k < 0 || k > kernel_.nz())
@@ -154,13 +158,17 @@ bool TKontiModel::StartVypoctu() {
     if (nw < 2 || nh < 2 || nz < 2 || !Positive(xek) || !Positive(yek) || !Positive(zek) || !Positive(ckk) ||
         !Positive(tisk) || !std::isfinite(tp.load()) || !std::isfinite(vmpm.load()))
       throw std::invalid_argument("calculation inputs out of range");
-    // 2. Arrays.
+    // 2. Arrays, and the threads of a step: one per processor but the one
+    // kept for the auxiliary thread, unless the caller chose.
     kernel_.Configure(nw, nh, nz, xek, yek, zek);
+    if (!stepThreadsChosen_)
+      kernel_.SetThreads(TStepKernel::ThreadsFor(kernel_.Cells(), std::thread::hardware_concurrency(), 1));
     for (int s = 0; s < 2; ++s) {
       published_.Slot(s).Resize(nw, nh, nz);
       profileHandoff_.Slot(s).Resize(nw, nh, nz);
     }
     facts_ = peers_->StrandFacts();
+    kernel_.SetLowestTemperature(facts_.Tminimal);
     // 3. Property tables.
     BuildTables();
     TakeTables();
@@ -177,6 +185,7 @@ bool TKontiModel::StartVypoctu() {
     const double tp0 = tp;
     for (std::size_t c = 0; c < kernel_.Cells(); ++c)
       T[c] = kernel_.Tables().TemperatureFromEnthalpy(tp0, E[c], facts_.Tminimal);
+    kernel_.FieldChanged();
     // 7. First boundary profiles.
     peers_->ComputeBoundaryProfiles(kernel_.Profiles());
     kernel_.ProfilesChanged();
@@ -213,6 +222,11 @@ void TKontiModel::BeginLoop() {
   CalculationFinished = false;
   konec = false;
   LogModelEvent(KindMessage, 111, "Start compute VAD XXX");
+  if (LogLevel() > 0) {
+    static const char* const kPaths[] = {"no vector instructions", "AVX2", "AVX-512"};
+    const char* path = kPaths[static_cast<int>(kernel_.ActivePath())];
+    LogModelEvent(KindMessage, 119, Format("Time step on %d thread(s) with %s", {kernel_.Threads(), path}));
+  }
   Rozdil = 0;
   dtPrev_ = 0;
   countdown_ = tisk;
