@@ -292,8 +292,10 @@ void TStepKernel::SetThreads(int n) {
   n = std::clamp(n, 1, most);
   std::unique_ptr<WorkTeam> team;
   if (n > 1) team = std::make_unique<WorkTeam>(n);
-  // Several blocks per thread, each at least 8 slices long.
-  const int count = n == 1 ? 1 : std::clamp(nz_ / 8, n, 4 * n);
+  // Two blocks per thread, each at least 8 slices long: a thread held up
+  // elsewhere leaves its second block to the others. (Each block costs its
+  // two end slices in scalar code and a face computed beforehand.)
+  const int count = n == 1 ? 1 : std::clamp(nz_ / 8, n, 2 * n);
   std::vector<Block> blocks(static_cast<std::size_t>(count));
   for (int b = 0; b < count; ++b) {
     Block& blk = blocks[static_cast<std::size_t>(b)];
@@ -969,10 +971,11 @@ template <bool Upper, bool Lower, bool Side>
 // Nodes kBegin .. kEnd-1 of a row (no end slice, no given face along the
 // strand), eight at a time with the same operations in the same order as
 // Cell, so the result is the same bit for bit. The temperature of the new
-// enthalpy comes from the table's index of the enthalpy axis; lanes outside
-// it take the scalar search. `fzCarry` carries the flux into the first node
-// and returns the one into the node after the last done. Returns the first
-// node not done.
+// enthalpy is looked for next to the present one, as the scalar search
+// starts; lanes that moved further take the table's index of the enthalpy
+// axis, the rest the search itself. `fzCarry` carries the flux into the
+// first node and returns the one into the node after the last done. Returns
+// the first node not done.
 template <bool Upper, bool Lower, bool Side>
 [[SM_AVX512]] int RowAvx512(const TPropertyTables& tab, const RowData& r, int kBegin, int kEnd, double& fzCarry) {
   double* __restrict const T = r.T;
