@@ -620,6 +620,19 @@ double EdgeCell(const TPropertyTables& tab, const RowData& r, int k, int k1, int
              : Cell<Upper, Lower, Side, false, ZInner>(tab, r, k, fzPrev, fzEnd);
 }
 
+// The scalar search for the lanes of a vector that `found` (bit l for lane
+// l) leaves open: t[l] from e[l], starting at guess[l].
+inline void SearchLanes(const TPropertyTables& tab, int lanes, unsigned found, double* t, const double* e,
+                        const double* guess, double Tmin) {
+  for (int l = 0; l < lanes; ++l)
+    if (!(found & (1u << l))) t[l] = tab.TemperatureFromEnthalpy(guess[l], e[l], Tmin);
+}
+// The lowest of v[0 .. lanes-1] and tmin into tmin (a NaN does not count).
+inline void LowerTo(double& tmin, const double* v, int lanes) {
+  for (int l = 0; l < lanes; ++l)
+    if (v[l] < tmin) tmin = v[l];
+}
+
 #ifdef SM_STEP_AVX2
 // Conductivity at four face temperatures, as TPropertyTables::ConductivityAt.
 // Plain loads of one record per lane: on the processors at hand they are much
@@ -784,8 +797,7 @@ template <bool Upper, bool Lower, bool Side>
         _mm256_store_pd(t, Tn);
         _mm256_store_pd(e, En);
         _mm256_store_pd(g, T0);
-        for (int l = 0; l < 4; ++l)
-          if (!(m & (1 << l))) t[l] = tab.TemperatureFromEnthalpy(g[l], e[l], Tmin);
+        SearchLanes(tab, 4, static_cast<unsigned>(m), t, e, g, Tmin);
         Tn = _mm256_load_pd(t);
       }
     }
@@ -798,8 +810,7 @@ template <bool Upper, bool Lower, bool Side>
   }
   alignas(32) double low[4];
   _mm256_store_pd(low, lowest);
-  for (double v : low)
-    if (v < *r.tmin) *r.tmin = v;
+  LowerTo(*r.tmin, low, 4);
   fzCarry = fzPrev;
   return k;
 }
@@ -968,6 +979,23 @@ template <bool Upper, bool Lower, bool Side>
   return alpha;
 }
 
+// Flux g k((T0 + Tn)/2) (Tn - T0) through the faces towards the neighbours
+// at Tn, as Cell computes it.
+[[SM_AVX512, gnu::always_inline]] inline __m512d InnerFace8(const TPropertyTables::Columns& col, const double* kr,
+                                                             __m512d g, __m512d T0, __m512d Tn) {
+  const __m512d k = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Tn), _mm512_set1_pd(0.5)));
+  return _mm512_mul_pd(_mm512_mul_pd(g, k), _mm512_sub_pd(Tn, T0));
+}
+
+// Flux g a (Ta - T0) through cooled faces with the profiles' ambient,
+// prescribed flux and coefficient at ta, q, a.
+[[SM_AVX512, gnu::always_inline]] inline __m512d CooledFace8(__m512d g, __m512d T0, const double* ta, const double* q,
+                                                              const double* a, const PowerTable& pw) {
+  const __m512d Ta = _mm512_loadu_pd(ta);
+  const __m512d alpha = SurfaceHTC8(T0, Ta, _mm512_loadu_pd(q), _mm512_loadu_pd(a), pw);
+  return _mm512_mul_pd(_mm512_mul_pd(g, alpha), _mm512_sub_pd(Ta, T0));
+}
+
 // Nodes kBegin .. kEnd-1 of a row (no end slice, no given face along the
 // strand), eight at a time with the same operations in the same order as
 // Cell, so the result is the same bit for bit. The temperature of the new
@@ -991,7 +1019,6 @@ template <bool Upper, bool Lower, bool Side>
   const TPropertyTables::Columns col = tab.Column();
   const TPropertyTables::EnthalpyIndex ix = tab.Index();
   const PowerTable& pw = Powers();
-  const __m512d half = _mm512_set1_pd(0.5);
   const __m512d gz = _mm512_set1_pd(r.gz), adv = _mm512_set1_pd(r.adv);
   const __m512d gy = _mm512_set1_pd(r.g[0][1]), gx = _mm512_set1_pd(r.g[0][0]);
   const __m512d ngu = _mm512_set1_pd(-r.g[0][2]);
@@ -1010,42 +1037,28 @@ template <bool Upper, bool Lower, bool Side>
     const __m512d E0 = _mm512_loadu_pd(Ev + k);
     // Along the strand.
     const __m512d Tz = _mm512_loadu_pd(T + k + 1);
-    const __m512d lz = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Tz), half));
-    const __m512d fz = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(gz, lz), _mm512_sub_pd(Tz, T0)), _mm512_mul_pd(adv, E0));
+    const __m512d fz = _mm512_sub_pd(InnerFace8(col, kr, gz, T0, Tz), _mm512_mul_pd(adv, E0));
     const __m512d fzIn =
         Neg8(_mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(fz), _mm512_castpd_si512(fzBefore), 7)));
     fzBefore = fz;
     // Through the thickness.
     __m512d fyPrev;
-    if constexpr (Upper) {
-      const __m512d Ta = _mm512_loadu_pd(r.taUp + k);
-      const __m512d a = SurfaceHTC8(T0, Ta, _mm512_loadu_pd(r.qUp + k), _mm512_loadu_pd(r.aUp + k), pw);
-      fyPrev = Neg8(_mm512_mul_pd(_mm512_mul_pd(ngu, a), _mm512_sub_pd(Ta, T0)));
-    } else {
-      fyPrev = _mm512_loadu_pd(fyRow + kk);
-    }
+    if constexpr (Upper) fyPrev = Neg8(CooledFace8(ngu, T0, r.taUp + k, r.qUp + k, r.aUp + k, pw));
+    else fyPrev = _mm512_loadu_pd(fyRow + kk);
     __m512d fy;
     if constexpr (Lower) {
-      const __m512d Ta = _mm512_loadu_pd(r.taLo + k);
-      const __m512d a = SurfaceHTC8(T0, Ta, _mm512_loadu_pd(r.qLo + k), _mm512_loadu_pd(r.aLo + k), pw);
-      fy = _mm512_mul_pd(_mm512_mul_pd(gy, a), _mm512_sub_pd(Ta, T0));
+      fy = CooledFace8(gy, T0, r.taLo + k, r.qLo + k, r.aLo + k, pw);
     } else {
-      const __m512d Tj = _mm512_loadu_pd(Tnj + k);
-      const __m512d ly = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Tj), half));
-      fy = _mm512_mul_pd(_mm512_mul_pd(gy, ly), _mm512_sub_pd(Tj, T0));
+      fy = InnerFace8(col, kr, gy, T0, _mm512_loadu_pd(Tnj + k));
       _mm512_storeu_pd(fyRow + kk, Neg8(fy));
     }
     // Across the width.
     const __m512d fxIn = first ? noInflow : _mm512_loadu_pd(fxRow + kk);
     __m512d fx;
     if constexpr (Side) {
-      const __m512d Ta = _mm512_loadu_pd(r.taSi + k);
-      const __m512d a = SurfaceHTC8(T0, Ta, _mm512_loadu_pd(r.qSi + k), _mm512_loadu_pd(r.aSi + k), pw);
-      fx = _mm512_mul_pd(_mm512_mul_pd(gx, a), _mm512_sub_pd(Ta, T0));
+      fx = CooledFace8(gx, T0, r.taSi + k, r.qSi + k, r.aSi + k, pw);
     } else {
-      const __m512d Ti = _mm512_loadu_pd(Tni + k);
-      const __m512d lx = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Ti), half));
-      fx = _mm512_mul_pd(_mm512_mul_pd(gx, lx), _mm512_sub_pd(Ti, T0));
+      fx = InnerFace8(col, kr, gx, T0, _mm512_loadu_pd(Tni + k));
       _mm512_storeu_pd(fxRow + kk, Neg8(fx));
     }
 
@@ -1072,8 +1085,7 @@ template <bool Upper, bool Lower, bool Side>
         _mm512_store_pd(t, Tn);
         _mm512_store_pd(e, En);
         _mm512_store_pd(guess, T0);
-        for (int l = 0; l < 8; ++l)
-          if (!(ok & (1u << l))) t[l] = tab.TemperatureFromEnthalpy(guess[l], e[l], Tmin);
+        SearchLanes(tab, 8, ok, t, e, guess, Tmin);
         Tn = _mm512_load_pd(t);
       }
     }
@@ -1086,8 +1098,7 @@ template <bool Upper, bool Lower, bool Side>
   }
   alignas(64) double low[8], last[8];
   _mm512_store_pd(low, lowest);
-  for (double v : low)
-    if (v < *r.tmin) *r.tmin = v;
+  LowerTo(*r.tmin, low, 8);
   _mm512_store_pd(last, fzBefore);
   fzCarry = -last[7];
   return k;
