@@ -15,7 +15,11 @@
 // node's previous temperature. The step allocates nothing. The strand can be
 // cut into blocks along its length that several threads update at once; the
 // faces between blocks are computed before the blocks are updated, so the
-// result is the same whatever the number of threads.
+// result is the same whatever the number of threads. Rows of nodes along the
+// strand go eight (AVX-512) or four (AVX2) at a time where the processor has
+// the instructions, with the same arithmetic in the same order, so the field
+// is also the same bit for bit on every path. MaxStableStep gives the
+// longest step the scheme takes without oscillating.
 #pragma once
 
 #include <array>
