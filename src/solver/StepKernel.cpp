@@ -336,6 +336,19 @@ void TStepKernel::ProfilesChanged() {
   for (const auto* v : {&p.TaUpper, &p.TaLower, &p.TaSide})
     for (double t : *v) taMin_ = std::min(taMin_, t), taMax_ = std::max(taMax_, t);
   if (taMin_ > taMax_) taMin_ = taMax_ = 0;
+  // Radiation: eps(T) 5.67 (a^2 + b^2)(a + b) / 100 with a, b the surface and
+  // ambient temperatures in hundreds of kelvin, the ambient at most the
+  // surface's; the largest from each degree up, with a little for the
+  // rounding between whole degrees.
+  double most = 0;
+  for (int t = PropertyTop; t >= 0; --t) {
+    const double T = t;
+    const double eps = 0.78828571429 + 0.0003375 * T - 4.017857143e-7 * (T * T);
+    const double a = (T + 273.15) / 100;
+    const double b = (std::min(T, taMax_) + 273.15) / 100;
+    most = std::max(most, eps * 5.67 * (a * a + b * b) * (a + b) / 100);
+    radMaxFrom_[static_cast<std::size_t>(t)] = 1.01 * most;
+  }
 }
 
 void TStepKernel::FieldChanged() {
@@ -393,19 +406,9 @@ double TStepKernel::MaxStableStep(double vps) const {
   if (c > 0) {
     const double lambda = tables_.MaxConductivity(from);
     rate += 2 * lambda / c * (1 / (dx_ * dx_) + 1 / (dy_ * dy_) + 1 / (dz_ * dz_));
-    // Radiation: eps(T) 5.67 (a^2 + b^2)(a + b) / 100 with a, b the surface
-    // and ambient temperatures in hundreds of kelvin, the ambient at most
-    // the surface's; largest over the range, with a little for the rounding
-    // between whole degrees. Natural convection: 0.84 dT^0.333.
-    double radMax = 0;
-    for (int t = from; t <= PropertyTop; ++t) {
-      const double T = t;
-      const double eps = 0.78828571429 + 0.0003375 * T - 4.017857143e-7 * (T * T);
-      const double a = (T + 273.15) / 100;
-      const double b = (std::min(T, taMax_) + 273.15) / 100;
-      radMax = std::max(radMax, eps * 5.67 * (a * a + b * b) * (a + b) / 100);
-    }
-    radMax *= 1.01;
+    // Radiation at most radMaxFrom_ (ProfilesChanged); natural convection
+    // 0.84 dT^0.333.
+    const double radMax = radMaxFrom_[static_cast<std::size_t>(from)];
     const double ncMax = 0.84 * std::pow(std::max(1.0, PropertyTop - taMin_), 0.333);
     rate += 2 / c * ((alfaBroadMax_ + radMax + ncMax) / dy_ + (alfaSideMax_ + radMax + ncMax) / dx_);
   }

@@ -286,6 +286,7 @@ class TStepKernel {
   TPropertyTables tables_;
   TBoundaryProfiles profiles_;
   double alfaBroadMax_ = 0, alfaSideMax_ = 0, taMin_ = 0, taMax_ = 0;
+  std::array<double, PropertyRows> radMaxFrom_{};  // largest radiation coefficient from degree n up
   std::vector<Block> blocks_;
   std::vector<double> boundaryFz_;      // [blocks-1][nw*nh]: flux into the last slice of block b from b+1
   std::unique_ptr<WorkTeam> team_;
