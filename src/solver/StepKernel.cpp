@@ -151,6 +151,11 @@ void TPropertyTables::Set(const double* enthalpy, const double* conductivity) {
     minCFrom_[u] = c > 0 && (above == 0 || c < above) ? c : above;
   }
   BuildIndex();
+  columns_.assign(4 * ColumnStride, 0.0);
+  for (std::size_t n = 0; n < PropertyRows; ++n) {
+    double* c = columns_.data() + ColumnMargin + n;
+    c[0] = k_[n], c[ColumnStride] = kd_[n], c[2 * ColumnStride] = e_[n], c[3 * ColumnStride] = inv_[n];
+  }
 }
 
 void TPropertyTables::BuildIndex() {
@@ -828,15 +833,14 @@ template <bool Upper, bool Lower, bool Side>
 }
 
 // Positions of eight table rows n (32-bit) in a window of 16 rows that
-// starts `before` rows ahead of lane 0's row, kept within the table: false
-// when a lane's row lies outside positions lowest .. highest. Neighbouring
-// nodes along the strand are at nearly the same temperature, so their rows
-// mostly fit one window, which two loads and a permutation read faster than
-// a gather.
+// starts `before` (at most the columns' margin) rows ahead of lane 0's row:
+// false when a lane's row lies outside positions lowest .. highest.
+// Neighbouring nodes along the strand are at nearly the same temperature, so
+// their rows mostly fit one window, which two loads and a permutation read
+// faster than a gather.
 [[SM_AVX512, gnu::always_inline]] inline bool Window16(__m256i n, int before, int lowest, int highest, int& base,
                                                         __m512i& pos) {
-  const int n0 = _mm256_cvtsi256_si32(n) - before;
-  base = n0 < 0 ? 0 : n0 > PropertyRows - 16 ? PropertyRows - 16 : n0;
+  base = _mm256_cvtsi256_si32(n) - before;
   const __m256i rel = _mm256_sub_epi32(n, _mm256_set1_epi32(base));
   pos = _mm512_cvtepu32_epi64(rel);
   return _mm256_cmp_epu32_mask(_mm256_sub_epi32(rel, _mm256_set1_epi32(lowest)), _mm256_set1_epi32(highest - lowest),
@@ -876,26 +880,28 @@ template <bool Upper, bool Lower, bool Side>
   const __m512d nr = _mm512_sub_pd(_mm512_add_pd(T, magic), magic);  // to nearest, halves to even
   __m256i n = _mm512_cvttpd_epi32(nr);
   n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_set1_epi32(1)), _mm256_set1_epi32(PropertyTop - 1));
-  __m512d em1, im1, e0, i0, ep1;
   int base;
   __m512i pos;
   if (Window16(n, 7, 1, 14, base, pos)) {
+    // j = n - 1 when e[n] >= E, else n: the rows at j and j + 1.
     const __m512i one = _mm512_set1_epi64(1);
-    const __m512i down = _mm512_sub_epi64(pos, one), up = _mm512_add_epi64(pos, one);
     const __m512d eLo = _mm512_loadu_pd(col.e + base), eHi = _mm512_loadu_pd(col.e + base + 8);
     const __m512d iLo = _mm512_loadu_pd(col.inv + base), iHi = _mm512_loadu_pd(col.inv + base + 8);
-    em1 = _mm512_permutex2var_pd(eLo, down, eHi);
-    e0 = _mm512_permutex2var_pd(eLo, pos, eHi);
-    ep1 = _mm512_permutex2var_pd(eLo, up, eHi);
-    im1 = _mm512_permutex2var_pd(iLo, down, iHi);
-    i0 = _mm512_permutex2var_pd(iLo, pos, iHi);
-  } else {
-    const __m256i n2 = _mm256_add_epi32(n, n);  // {e, inv} records
-    em1 = _mm512_i32gather_pd(n2, rows - 2, 8), im1 = _mm512_i32gather_pd(n2, rows - 1, 8);
-    e0 = _mm512_i32gather_pd(n2, rows, 8), i0 = _mm512_i32gather_pd(n2, rows + 1, 8);
-    ep1 = _mm512_i32gather_pd(n2, rows + 2, 8);
+    const __mmask8 below = _mm512_cmp_pd_mask(_mm512_permutex2var_pd(eLo, pos, eHi), E, _CMP_GE_OQ);
+    const __m512i at = _mm512_mask_sub_epi64(pos, below, pos, one);
+    const __m512d nd = _mm512_cvtepi32_pd(n);
+    const __m512d jd = _mm512_mask_sub_pd(nd, below, nd, _mm512_set1_pd(1.0));
+    const __m512d ej = _mm512_permutex2var_pd(eLo, at, eHi);
+    const __m512d ej1 = _mm512_permutex2var_pd(eLo, _mm512_add_epi64(at, one), eHi);
+    const __m512d ij = _mm512_permutex2var_pd(iLo, at, iHi);
+    ok = inRange & _mm512_cmp_pd_mask(ej, E, _CMP_LT_OQ) & _mm512_cmp_pd_mask(E, ej1, _CMP_LE_OQ);
+    return _mm512_add_pd(jd, _mm512_mul_pd(_mm512_sub_pd(E, ej), ij));
   }
-  // j = n - 1 when e[n] >= E, else n.
+  // Lanes further apart: the rows n-1 .. n+1 by gathers.
+  const __m256i n2 = _mm256_add_epi32(n, n);  // {e, inv} records
+  const __m512d em1 = _mm512_i32gather_pd(n2, rows - 2, 8), im1 = _mm512_i32gather_pd(n2, rows - 1, 8);
+  const __m512d e0 = _mm512_i32gather_pd(n2, rows, 8), i0 = _mm512_i32gather_pd(n2, rows + 1, 8);
+  const __m512d ep1 = _mm512_i32gather_pd(n2, rows + 2, 8);
   const __mmask8 below = _mm512_cmp_pd_mask(e0, E, _CMP_GE_OQ);
   const __m512d jd = _mm512_mask_sub_pd(_mm512_cvtepi32_pd(n), below, _mm512_cvtepi32_pd(n), _mm512_set1_pd(1.0));
   const __m512d ej = _mm512_mask_blend_pd(below, e0, em1);
@@ -1041,13 +1047,15 @@ template <bool Upper, bool Lower, bool Side>
     // Along the strand.
     const __m512d Tz = _mm512_loadu_pd(T + k + 1);
     const __m512d fz = _mm512_sub_pd(InnerFace8(col, kr, gz, T0, Tz), _mm512_mul_pd(adv, E0));
-    const __m512d fzIn =
-        Neg8(_mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(fz), _mm512_castpd_si512(fzBefore), 7)));
+    // The flux into each node from k-1 is the negated fz of the node before
+    // (S + -x is S - x, bit for bit).
+    const __m512d fzBack =
+        _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(fz), _mm512_castpd_si512(fzBefore), 7));
     fzBefore = fz;
     // Through the thickness.
-    __m512d fyPrev;
-    if constexpr (Upper) fyPrev = Neg8(CooledFace8(ngu, T0, r.taUp + k, r.qUp + k, r.aUp + k, pw));
-    else fyPrev = _mm512_loadu_pd(fyRow + kk);
+    __m512d fyUpper;  // the upper face's cooling, subtracted; or the flux from j-1, added
+    if constexpr (Upper) fyUpper = CooledFace8(ngu, T0, r.taUp + k, r.qUp + k, r.aUp + k, pw);
+    else fyUpper = _mm512_loadu_pd(fyRow + kk);
     __m512d fy;
     if constexpr (Lower) {
       fy = CooledFace8(gy, T0, r.taLo + k, r.qLo + k, r.aLo + k, pw);
@@ -1065,11 +1073,11 @@ template <bool Upper, bool Lower, bool Side>
       _mm512_storeu_pd(fxRow + kk, Neg8(fx));
     }
 
-    __m512d S = _mm512_add_pd(fy, fyPrev);
+    __m512d S = Upper ? _mm512_sub_pd(fy, fyUpper) : _mm512_add_pd(fy, fyUpper);
     S = _mm512_add_pd(S, fx);
     S = _mm512_add_pd(S, fxIn);
     S = _mm512_add_pd(S, fz);
-    S = _mm512_add_pd(S, fzIn);
+    S = _mm512_sub_pd(S, fzBack);
     __m512d En = _mm512_add_pd(E0, _mm512_mul_pd(S, dtv));
 
     // Temperature: the interval of En next to the guess T0, as in

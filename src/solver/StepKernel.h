@@ -122,7 +122,13 @@ class TPropertyTables {
   struct Columns {
     const double *k, *kd, *e, *inv;
   };
-  Columns Column() const { return {k_.data(), kd_.data(), e_.data(), inv_.data()}; }
+  // Each column may be read ColumnMargin rows beyond either end (the values
+  // there are 0).
+  Columns Column() const {
+    const double* c = columns_.data() + ColumnMargin;
+    return {c, c + ColumnStride, c + 2 * ColumnStride, c + 3 * ColumnStride};
+  }
+  static constexpr int ColumnMargin = 8;
 
   // The enthalpy axis from LowestInterval() to HighestEnthalpy() cut into
   // `cells` equal cells; an enthalpy E falls in cell
@@ -159,6 +165,8 @@ class TPropertyTables {
   std::vector<int> eIndex_;
   double eIndexScale_ = 0;
   std::vector<double> eRows_;
+  static constexpr std::size_t ColumnStride = PropertyRows + 2 * ColumnMargin;
+  std::vector<double> columns_;  // k, kd, e, inv, each with its margins
 };
 
 // What one step takes besides the field.
