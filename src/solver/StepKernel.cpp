@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Worker.h"
 
@@ -324,6 +325,10 @@ int TStepKernel::ThreadsFor(std::size_t cells, unsigned hardware, unsigned reser
   const long free = static_cast<long>(hardware) - static_cast<long>(reserved);
   const long byMesh = static_cast<long>(cells / MinCellsPerThread);
   return static_cast<int>(std::max(1L, std::min(free, byMesh)));
+}
+
+int TStepKernel::ThreadsForThisMachine(std::size_t cells) {
+  return ThreadsFor(cells, std::thread::hardware_concurrency(), 1);
 }
 
 void TStepKernel::ProfilesChanged() {

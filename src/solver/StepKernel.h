@@ -203,6 +203,8 @@ class TStepKernel {
   // (the auxiliary thread): at least 1, and none for fewer than
   // MinCellsPerThread nodes each.
   static int ThreadsFor(std::size_t cells, unsigned hardware, unsigned reserved = 1);
+  // ThreadsFor this machine's processors, one kept.
+  static int ThreadsForThisMachine(std::size_t cells);
   static constexpr std::size_t MinCellsPerThread = 100000;
 
   int nw() const { return nw_; }

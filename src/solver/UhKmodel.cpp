@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <thread>
 
 #include "core/UoLog.h"
 #include "platform/DelphiFormat.h"
@@ -161,14 +160,12 @@ bool TKontiModel::StartVypoctu() {
     // 2. Arrays, and the threads of a step: one per processor but the one
     // kept for the auxiliary thread, unless the caller chose.
     kernel_.Configure(nw, nh, nz, xek, yek, zek);
-    if (!stepThreadsChosen_)
-      kernel_.SetThreads(TStepKernel::ThreadsFor(kernel_.Cells(), std::thread::hardware_concurrency(), 1));
+    if (!stepThreadsChosen_) kernel_.SetThreads(TStepKernel::ThreadsForThisMachine(kernel_.Cells()));
     for (int s = 0; s < 2; ++s) {
       published_.Slot(s).Resize(nw, nh, nz);
       profileHandoff_.Slot(s).Resize(nw, nh, nz);
     }
     facts_ = peers_->StrandFacts();
-    kernel_.SetLowestTemperature(facts_.Tminimal);
     // 3. Property tables.
     BuildTables();
     TakeTables();
@@ -185,13 +182,15 @@ bool TKontiModel::StartVypoctu() {
     const double tp0 = tp;
     for (std::size_t c = 0; c < kernel_.Cells(); ++c)
       T[c] = kernel_.Tables().TemperatureFromEnthalpy(tp0, E[c], facts_.Tminimal);
-    kernel_.FieldChanged();
     // 7. First boundary profiles.
     peers_->ComputeBoundaryProfiles(kernel_.Profiles());
     kernel_.ProfilesChanged();
     drvStrandIn_ = facts_.DrvStrandLength;
     drvTailoutIn_ = facts_.DrvTailoutLength;
     casterLengthIn_ = facts_.CasterLength;
+    // The stability bound from Tminimal, or from the start field's lowest.
+    kernel_.SetLowestTemperature(facts_.Tminimal);
+    kernel_.FieldChanged();
     lastControl_ = peers_->PublishedTemperature(0, nh / 2 - 1, nz - 1);
     prepared_ = true;
   } catch (...) {
