@@ -151,6 +151,7 @@ void TPropertyTables::Set(const double* enthalpy, const double* conductivity) {
     const double c = ed_[u], above = minCFrom_[u + 1];
     minCFrom_[u] = c > 0 && (above == 0 || c < above) ? c : above;
   }
+  minCFrom_[0] = minCFrom_[1];  // row 0 holds no steel: no capacity from it to row 1
   BuildIndex();
   columns_.assign(4 * ColumnStride, 0.0);
   for (std::size_t n = 0; n < PropertyRows; ++n) {
