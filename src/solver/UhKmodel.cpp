@@ -224,7 +224,7 @@ void TKontiModel::BeginLoop() {
   if (LogLevel() > 0) {
     static const char* const kPaths[] = {"no vector instructions", "AVX2", "AVX-512"};
     const char* path = kPaths[static_cast<int>(kernel_.ActivePath())];
-    LogModelEvent(KindMessage, 119, Format("Time step on %d thread(s) with %s", {kernel_.Threads(), path}));
+    LogModelEvent(KindMessage, 123, Format("Time step on %d thread(s) with %s", {kernel_.Threads(), path}));
   }
   Rozdil = 0;
   dtPrev_ = 0;
