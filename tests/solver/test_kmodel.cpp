@@ -271,12 +271,15 @@ TEST(KontiModel, ChangeOfSteel) {
 // The stability bound is taken from the tables in use, from the next step
 // on after a change of steel (a steel conducting three times as well
 // shortens it), and from the library's Tminimal down (the fixture steel
-// stores less heat per kelvin below 600 °C).
+// stores less heat per kelvin below 600 °C). The start of the loop says how
+// the step runs (a mesh this small gets one thread).
 TEST(KontiModel, StabilityBoundFollowsTheSteelAndTminimal) {
+  LogLevelScope level(1);
   Model m;
   ASSERT_TRUE(m.k->StartVypoctu());
   m.Quiet();
   m.k->DoStep();
+  EXPECT_GE(FindLogLine("[M123] Time step on 1 thread(s) with "), 0);
   const double before = m.k->Kernel().MaxStableStep(0);
   m.peers->conductivityScale = 3;
   m.k->ZmenaMaterialu();
