@@ -1,15 +1,18 @@
 // Speed of the calculation's time step.
 //
 //  - Step: one time step of the kernel on the default mesh (32 x 15 x 1000)
-//    and on a fine mesh (64 x 30 x 2000, base step 0.25 s), with one and two
-//    threads (first argument) and with and without the vector path (second
-//    argument). Counters: time per cell update, the real-time factor (model
-//    seconds per wall-clock second, the steps alternating base and 1.5 x
-//    base) and the sub-steps per step the stability bound asks for.
+//    and on the fine mesh (64 x 30 x 2000), both with the library's base
+//    step of 0.5 s, with one and two threads (first argument) and on the
+//    vector path (second argument: 2 AVX-512, 1 AVX2, 0 none; a path the
+//    processor lacks is skipped). Counters: time per cell update, the
+//    real-time factor (model seconds per wall-clock second, the steps
+//    alternating base and 1.5 x base, each cut into the sub-steps the
+//    stability bound asks for) and those sub-steps per step.
 //  - Stream: the memory-bound floor of the same mesh, one pass that reads and
 //    writes the temperature and enthalpy arrays (the bytes a step must move).
 //  - Loop: the calculation thread's own turn (time steps and every eighth an
-//    output step that publishes the field), default mesh.
+//    output step that publishes the field), default mesh, one and two
+//    threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +33,7 @@ struct Mesh {
   double base;  // s
 };
 constexpr Mesh kDefault{32, 15, 1000, 0.5};
-constexpr Mesh kFine{64, 30, 2000, 0.25};
+constexpr Mesh kFine{64, 30, 2000, 0.5};
 
 void Prepare(sm::TStepKernel& kn, const Mesh& m, int threads) {
   kn.Configure(m.nw, m.nh, m.nz, 0.75, 0.205, 25.9);
@@ -38,13 +41,20 @@ void Prepare(sm::TStepKernel& kn, const Mesh& m, int threads) {
   smtest::FillProfiles(kn.Profiles());
   kn.ProfilesChanged();
   smtest::FillField(kn);
+  kn.FieldChanged();
   kn.SetThreads(threads);
 }
 
 void Step(benchmark::State& state, const Mesh& m) {
+  using Path = sm::TStepKernel::VectorPath;
+  const auto path = static_cast<Path>(state.range(1));
+  if (!sm::TStepKernel::Supported(path)) {
+    state.SkipWithError("the processor lacks this vector path");
+    return;
+  }
   sm::TStepKernel kn;
   Prepare(kn, m, static_cast<int>(state.range(0)));
-  kn.SetVectorised(state.range(1) != 0);
+  kn.SetVectorPath(path);
   sm::TKernelInputs in;
   in.tp = 1550;
   in.EPnula = kn.Tables().EnthalpyAt(in.tp);
@@ -121,11 +131,11 @@ void BM_StepFine(benchmark::State& s) { Step(s, kFine); }
 void BM_StreamDefault(benchmark::State& s) { Stream(s, kDefault); }
 void BM_StreamFine(benchmark::State& s) { Stream(s, kFine); }
 
-BENCHMARK(BM_StepDefault)->ArgsProduct({{1, 2}, {1, 0}})->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
+BENCHMARK(BM_StepDefault)->ArgsProduct({{1, 2}, {2, 1, 0}})->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
 BENCHMARK(BM_StreamDefault)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
-BENCHMARK(BM_StepFine)->ArgsProduct({{1, 2}, {1, 0}})->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
+BENCHMARK(BM_StepFine)->ArgsProduct({{1, 2}, {2, 1, 0}})->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
 BENCHMARK(BM_StreamFine)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
-BENCHMARK(Loop)->Name("BM_LoopDefault")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
+BENCHMARK(Loop)->Name("BM_LoopDefault")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Largest);
 
 }  // namespace
 

@@ -4,12 +4,21 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Worker.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
+// GCC 12's AVX-512 header starts some results from a deliberately
+// undefined value, which -Wmaybe-uninitialized reports inside the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define SM_STEP_AVX2 1
+#define SM_STEP_AVX512 1
+// Functions with these attributes run only where the processor has them.
+#define SM_AVX512 gnu::target("avx512f,avx512dq,avx512vl")
 #endif
 
 namespace sm {
@@ -29,7 +38,36 @@ bool CpuHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+bool CpuHasAvx512() {
+  static const bool has =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  return has;
+}
 #endif
+
+// (x)^0.333 as cubic pieces between whole numbers 64 .. 2048, each matching
+// the power and its slope at both ends (Hermite); error below 2e-10
+// relative at 64, falling with the fourth derivative to 4e-14 from 512 on.
+struct PowerTable {
+  static constexpr int From = 64, To = 2048;
+  struct alignas(32) Piece {
+    double c[4];
+  };
+  Piece piece[To];
+  PowerTable() {
+    constexpr double p = 0.333;
+    for (int n = 0; n < To; ++n) {
+      const double x0 = n < From ? From : n;
+      const double f0 = std::pow(x0, p), f1 = std::pow(x0 + 1, p);
+      const double d0 = p * f0 / x0, d1 = p * f1 / (x0 + 1);
+      piece[n] = {{f0, d0, 3 * (f1 - f0) - 2 * d0 - d1, 2 * (f0 - f1) + d0 + d1}};
+    }
+  }
+};
+const PowerTable& Powers() {
+  static const PowerTable table;
+  return table;
+}
 }  // namespace
 }  // namespace sm
 
@@ -51,7 +89,14 @@ double RadiationHTC(double T, double Ta) {
 
 double NaturalConvectionHTC(double T, double Ta) {
   if (T < Ta) return 0.0;
-  return 0.84 * std::pow(T - Ta, 0.333);
+  const double x = T - Ta;
+  if (x >= PowerTable::From && x < PowerTable::To) {
+    const int n = static_cast<int>(x);
+    const double t = x - n;
+    const double* c = Powers().piece[n].c;
+    return 0.84 * (c[0] + t * (c[1] + t * (c[2] + t * c[3])));
+  }
+  return 0.84 * std::pow(x, 0.333);
 }
 
 double SurfaceHTC(double T, double Ta, double Q, double A) {
@@ -98,12 +143,55 @@ void TPropertyTables::Set(const double* enthalpy, const double* conductivity) {
     }
     eRec_[n] = r;
   }
-  maxK_ = 0;
-  for (double k : k_) maxK_ = std::max(maxK_, k);
-  minC_ = 0;
-  for (int n = 1; n < PropertyTop; ++n) {
-    const double c = ed_[static_cast<std::size_t>(n)];
-    if (c > 0 && (minC_ == 0 || c < minC_)) minC_ = c;
+  maxKFrom_[PropertyTop] = k_[PropertyTop];
+  minCFrom_[PropertyTop] = 0;
+  for (int n = PropertyTop - 1; n >= 0; --n) {
+    const auto u = static_cast<std::size_t>(n);
+    maxKFrom_[u] = std::max(k_[u], maxKFrom_[u + 1]);
+    const double c = ed_[u], above = minCFrom_[u + 1];
+    minCFrom_[u] = c > 0 && (above == 0 || c < above) ? c : above;
+  }
+  minCFrom_[0] = minCFrom_[1];  // row 0 holds no steel: no capacity from it to row 1
+  BuildIndex();
+  columns_.assign(4 * ColumnStride, 0.0);
+  for (std::size_t n = 0; n < PropertyRows; ++n) {
+    double* c = columns_.data() + ColumnMargin + n;
+    c[0] = k_[n], c[ColumnStride] = kd_[n], c[2 * ColumnStride] = e_[n], c[3 * ColumnStride] = inv_[n];
+  }
+}
+
+void TPropertyTables::BuildIndex() {
+  eRows_.assign(2 * PropertyRows, 0.0);
+  for (std::size_t n = 0; n < PropertyRows; ++n) eRows_[2 * n] = e_[n], eRows_[2 * n + 1] = inv_[n];
+  eIndex_.clear();
+  eIndexScale_ = 0;
+  const double range = eHigh_ - eLow_;
+  const double gap = minCFrom_[1];  // smallest rise between neighbouring rows
+  if (!monotone_ || !(range > 0) || !(gap > 0) || !std::isfinite(range)) return;
+  // Cells of half the smallest rise hold at most one boundary unless rows
+  // without rise meet there; at most 2^16 cells (256 KiB).
+  std::size_t cells = 1024;
+  while (cells < (std::size_t{1} << 16) && static_cast<double>(cells) * gap < 2 * range) cells *= 2;
+  const double h = range / static_cast<double>(cells);
+  eIndexScale_ = static_cast<double>(cells) / range;
+  // J(x): the largest row j with e[j] < x. For eLow_ < E <= eHigh_ the
+  // interval of E is J(E), at least jMin = the last row at eLow_ and at most
+  // jMax = J(eHigh_). A cell reaches a quarter of its width into its
+  // neighbours, more than the rounding of its number can move an enthalpy.
+  const double* e = e_.data();
+  int jMin = 1;
+  while (jMin + 1 < PropertyTop && e[jMin + 1] <= eLow_) ++jMin;
+  int jMax = PropertyTop - 1;
+  while (jMax > jMin && !(e[jMax] < eHigh_)) --jMax;
+  eIndex_.assign(cells, -1);
+  int jLo = 0, jHi = 0;
+  for (std::size_t g = 0; g < cells; ++g) {
+    const double lo = eLow_ + static_cast<double>(g) * h - h / 4;
+    const double hi = eLow_ + static_cast<double>(g + 1) * h + h / 4;
+    while (jLo + 1 < PropertyRows && e[jLo + 1] < lo) ++jLo;
+    while (jHi + 1 < PropertyRows && e[jHi + 1] < hi) ++jHi;
+    const int a = std::clamp(jLo, jMin, jMax), b = std::clamp(jHi, jMin, jMax);
+    if (b <= a + 1) eIndex_[g] = a;  // the interval a, or a + 1 above e[a + 1]
   }
 }
 
@@ -153,7 +241,7 @@ void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, doub
     throw std::invalid_argument("strand dimensions must be positive");
   const std::size_t cells = static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * static_cast<std::size_t>(nz);
   // Not configured until everything below is in place.
-  const int threads = blocks_.empty() ? 1 : static_cast<int>(blocks_.size());
+  const int threads = threads_;
   nw_ = nh_ = nz_ = 0;
   blocks_.clear();
   team_.reset();
@@ -192,6 +280,7 @@ void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, doub
   }
   profiles_.Resize(nw, nh, nz);
   ProfilesChanged();
+  fieldMin_ = std::numeric_limits<double>::infinity();
   nw_ = nw, nh_ = nh, nz_ = nz;
   try {
     SetThreads(threads);
@@ -210,22 +299,37 @@ void TStepKernel::SetThreads(int n) {
   n = std::clamp(n, 1, most);
   std::unique_ptr<WorkTeam> team;
   if (n > 1) team = std::make_unique<WorkTeam>(n);
-  std::vector<Block> blocks(static_cast<std::size_t>(n));
-  for (int b = 0; b < n; ++b) {
+  // Two blocks per thread, each at least 8 slices long: a thread held up
+  // elsewhere leaves its second block to the others. (Each block costs its
+  // two end slices in scalar code and a face computed beforehand.)
+  const int count = n == 1 ? 1 : std::clamp(nz_ / 8, n, 2 * n);
+  std::vector<Block> blocks(static_cast<std::size_t>(count));
+  for (int b = 0; b < count; ++b) {
     Block& blk = blocks[static_cast<std::size_t>(b)];
-    blk.k0 = static_cast<int>(static_cast<long long>(nz_) * b / n);
-    blk.k1 = static_cast<int>(static_cast<long long>(nz_) * (b + 1) / n);
+    blk.k0 = static_cast<int>(static_cast<long long>(nz_) * b / count);
+    blk.k1 = static_cast<int>(static_cast<long long>(nz_) * (b + 1) / count);
     const auto len = static_cast<std::size_t>(blk.k1 - blk.k0);
     blk.fx.assign(static_cast<std::size_t>(nh_) * len, 0.0);
     blk.fy.assign(len, 0.0);
     for (auto& a : blk.alpha) a.assign(len, 0.0);
   }
-  std::vector<double> boundary(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(nw_) *
+  std::vector<double> boundary(static_cast<std::size_t>(count - 1) * static_cast<std::size_t>(nw_) *
                                    static_cast<std::size_t>(nh_),
                                0.0);
   blocks_ = std::move(blocks);
   boundaryFz_ = std::move(boundary);
   team_ = std::move(team);
+  threads_ = n;
+}
+
+int TStepKernel::ThreadsFor(std::size_t cells, unsigned hardware, unsigned reserved) {
+  const long free = static_cast<long>(hardware) - static_cast<long>(reserved);
+  const long byMesh = static_cast<long>(cells / MinCellsPerThread);
+  return static_cast<int>(std::max(1L, std::min(free, byMesh)));
+}
+
+int TStepKernel::ThreadsForThisMachine(std::size_t cells) {
+  return ThreadsFor(cells, std::thread::hardware_concurrency(), 1);
 }
 
 void TStepKernel::ProfilesChanged() {
@@ -243,31 +347,81 @@ void TStepKernel::ProfilesChanged() {
   for (const auto* v : {&p.TaUpper, &p.TaLower, &p.TaSide})
     for (double t : *v) taMin_ = std::min(taMin_, t), taMax_ = std::max(taMax_, t);
   if (taMin_ > taMax_) taMin_ = taMax_ = 0;
-  // Largest radiation coefficient a surface of the table's range can have:
-  // eps(T) 5.67 (a^2 + b^2)(a + b) / 100 with a, b the surface and ambient
-  // temperatures in hundreds of kelvin, the ambient at most the surface's.
-  radMax_ = 0;
-  for (int t = 0; t <= PropertyTop; ++t) {
+  // Radiation: eps(T) 5.67 (a^2 + b^2)(a + b) / 100 with a, b the surface and
+  // ambient temperatures in hundreds of kelvin, the ambient at most the
+  // surface's; the largest from each degree up, with a little for the
+  // rounding between whole degrees.
+  double most = 0;
+  for (int t = PropertyTop; t >= 0; --t) {
     const double T = t;
     const double eps = 0.78828571429 + 0.0003375 * T - 4.017857143e-7 * (T * T);
     const double a = (T + 273.15) / 100;
     const double b = (std::min(T, taMax_) + 273.15) / 100;
-    radMax_ = std::max(radMax_, eps * 5.67 * (a * a + b * b) * (a + b) / 100);
+    most = std::max(most, eps * 5.67 * (a * a + b * b) * (a + b) / 100);
+    radMaxFrom_[static_cast<std::size_t>(t)] = 1.01 * most;
   }
-  radMax_ *= 1.01;  // between whole degrees
 }
 
+void TStepKernel::FieldChanged() {
+  double m = std::numeric_limits<double>::infinity();
+  for (double t : T_) m = std::min(m, t);
+  fieldMin_ = m;
+}
+
+// The stability bound.
+//
+// A step moves the enthalpy E of a node of volume V by
+//   dE = dt/V * ( sum over its faces of G (T' - T)  +  u A (E_up - E) )
+// where T' is the temperature across a face (a neighbour, or the ambient of
+// a cooled face), G the face's conductance for this step (conductivity at the
+// mean face temperature times area over distance, or area times the surface
+// coefficient), all taken from the temperatures before the step, and the
+// last term the steel carried in from upstream at speed u through the
+// cross-section A. With dE = c dT (c >= cmin, the smallest rise of the
+// enthalpy table per kelvin over the temperatures the node passes), the new
+// value is a weighted mean of the old values around it, with non-negative
+// weights, when its own old value keeps a weight of at least 0:
+//   dt * ( u/dz + sum G / (V cmin) ) <= 1.
+// Then no node becomes hotter or colder than its surroundings were (no
+// overshoot, no oscillation), and every disturbance decays. For the nodes
+// of this mesh, sum G / V is at most
+//   conduction  2 kmax (1/dx^2 + 1/dy^2 + 1/dz^2)  (two faces each way,
+//               also in the half cells at the faces and ends),
+//   surface     2 a_broad / dy + 2 a_side / dx  (a half cell under each
+//               cooled face, a corner under two),
+// with kmax the largest conductivity over the same temperatures and a the
+// largest surface coefficient: the profiles' own plus the most radiation
+// and natural convection can add. A prescribed heat flux (Q > 0) takes heat
+// out at a fixed rate whatever the node's temperature while the surface is
+// warmer than its ambient, so it adds nothing here beyond radiation.
+//
+// The two half slices at the ends of the strand carry 2u/dz: the inlet
+// slice's temperature is held at the cast temperature and its enthalpy only
+// passes on what flows in; the outlet slice only lets heat out. With the
+// bound above their own weight stays above -1, so a disturbance there
+// decays as well (it may change sign once per step), and the heat content of
+// the whole field, weighted by volume, never grows.
+//
+// The temperatures a node passes lie between the lowest the strand is taken
+// to reach (the lower of Tminimal and the field's lowest after the last
+// step, less a margin of BoundMargin for what one step can take off) and
+// the top of the tables (the field is capped at the cast temperature). The
+// bound is taken afresh before every step, so new tables (a change of
+// steel), new profiles and a field that cools below Tminimal are followed.
 double TStepKernel::MaxStableStep(double vps) const {
   if (!Configured()) return std::numeric_limits<double>::infinity();
-  const double c = tables_.MinCapacity();
+  const double floor = std::min(lowest_, fieldMin_) - BoundMargin;
+  const int from = std::isfinite(floor) ? static_cast<int>(std::clamp(std::floor(floor), 0.0, double{PropertyTop})) : 0;
+  const double c = tables_.MinCapacity(from);
   double rate = std::fabs(vps) / dz_;
   if (c > 0) {
-    const double lambda = tables_.MaxConductivity();
+    const double lambda = tables_.MaxConductivity(from);
     rate += 2 * lambda / c * (1 / (dx_ * dx_) + 1 / (dy_ * dy_) + 1 / (dz_ * dz_));
-    // Surface exchange: the coefficient of the profiles plus the largest that
-    // radiation and natural convection can add.
+    // Radiation at most radMaxFrom_ (ProfilesChanged); natural convection
+    // 0.84 dT^0.333.
+    const double radMax = radMaxFrom_[static_cast<std::size_t>(from)];
     const double ncMax = 0.84 * std::pow(std::max(1.0, PropertyTop - taMin_), 0.333);
-    rate += 2 / c * ((alfaBroadMax_ + radMax_ + ncMax) / dy_ + (alfaSideMax_ + radMax_ + ncMax) / dx_);
+    rate += 2 / c * ((alfaBroadMax_ + radMax + ncMax) / dy_ + (alfaSideMax_ + radMax + ncMax) / dx_);
   }
   return rate > 0 ? 1 / rate : std::numeric_limits<double>::infinity();
 }
@@ -279,12 +433,32 @@ int TStepKernel::SubSteps(double dt, double vps) const {
   return n >= MaxSubSteps ? MaxSubSteps : static_cast<int>(n);
 }
 
-bool TStepKernel::Vectorised() const {
+bool TStepKernel::Supported(VectorPath p) {
 #ifdef SM_STEP_AVX2
-  return vectorised_ && CpuHasAvx2();
-#else
+  switch (p) {
+    case VectorPath::None:
+      return true;
+    case VectorPath::Avx2:
+      return CpuHasAvx2();
+    case VectorPath::Avx512:
+      return CpuHasAvx512();
+  }
   return false;
+#else
+  return p == VectorPath::None;
 #endif
+}
+
+TStepKernel::VectorPath TStepKernel::Best() {
+  if (Supported(VectorPath::Avx512)) return VectorPath::Avx512;
+  if (Supported(VectorPath::Avx2)) return VectorPath::Avx2;
+  return VectorPath::None;
+}
+
+TStepKernel::VectorPath TStepKernel::ActivePath() const {
+  if (vectorPath_ == VectorPath::Avx512 && Supported(VectorPath::Avx512)) return VectorPath::Avx512;
+  if (vectorPath_ != VectorPath::None && Supported(VectorPath::Avx2)) return VectorPath::Avx2;
+  return VectorPath::None;
 }
 
 void TStepKernel::Step(const TKernelInputs& in) {
@@ -293,12 +467,24 @@ void TStepKernel::Step(const TKernelInputs& in) {
   for (std::size_t ij = 0; ij < cols; ++ij) T_[ij * static_cast<std::size_t>(nz_)] = in.tp;
   if (blocks_.size() == 1) {
     Sweep(0, in);
-    return;
+  } else {
+    // The faces between blocks first (little work), then the blocks, taken
+    // in turn by whichever thread is free.
+    for (int b = 1; b < static_cast<int>(blocks_.size()); ++b) PrePass(b, in);
+    nextBlock_.store(0, std::memory_order_relaxed);
+    auto part = [this, &in](int) { Part(in); };
+    team_->Run(part);
   }
-  auto pre = [this, &in](int b) { PrePass(b, in); };
-  team_->Run(pre);
-  auto sweep = [this, &in](int b) { Sweep(b, in); };
-  team_->Run(sweep);
+  double m = blocks_[0].tmin;
+  for (const Block& blk : blocks_) m = std::min(m, blk.tmin);
+  fieldMin_ = m;
+}
+
+void TStepKernel::Part(const TKernelInputs& in) {
+  const int count = static_cast<int>(blocks_.size());
+  for (int b = nextBlock_.fetch_add(1, std::memory_order_relaxed); b < count;
+       b = nextBlock_.fetch_add(1, std::memory_order_relaxed))
+    Sweep(b, in);
 }
 
 double TStepKernel::FaceZ(std::size_t ij, std::size_t c, double adv) const {
@@ -321,6 +507,7 @@ void TStepKernel::PrePass(int b, const TKernelInputs& in) {
 
 void TStepKernel::Sweep(int b, const TKernelInputs& in) {
   Block& blk = blocks_[static_cast<std::size_t>(b)];
+  blk.tmin = std::numeric_limits<double>::infinity();
   for (int i = 0; i < nw_; ++i) {
     const bool side = i == nw_ - 1;
     for (int j = 0; j < nh_; ++j) {
@@ -364,6 +551,7 @@ struct RowData {
   const double* taSi;
   double tp, EPnula, Tmin;
   bool first;           // i == 0: nothing flows in from i-1
+  double* tmin;         // lowest new temperature so far
 };
 
 enum ZFace { ZInner, ZBlockEnd, ZOutlet };
@@ -429,6 +617,7 @@ template <bool Upper, bool Lower, bool Side, bool End, ZFace Z>
   if (End && k == 0) Tn = r.tp;
   r.T[k] = Tn;
   r.E[k] = En;
+  if (Tn < *r.tmin) *r.tmin = Tn;
   return fz;
 }
 
@@ -443,6 +632,19 @@ double EdgeCell(const TPropertyTables& tab, const RowData& r, int k, int k1, int
   }
   return end ? Cell<Upper, Lower, Side, true, ZInner>(tab, r, k, fzPrev, fzEnd)
              : Cell<Upper, Lower, Side, false, ZInner>(tab, r, k, fzPrev, fzEnd);
+}
+
+// The scalar search for the lanes of a vector that `found` (bit l for lane
+// l) leaves open: t[l] from e[l], starting at guess[l].
+inline void SearchLanes(const TPropertyTables& tab, int lanes, unsigned found, double* t, const double* e,
+                        const double* guess, double Tmin) {
+  for (int l = 0; l < lanes; ++l)
+    if (!(found & (1u << l))) t[l] = tab.TemperatureFromEnthalpy(guess[l], e[l], Tmin);
+}
+// The lowest of v[0 .. lanes-1] and tmin into tmin (a NaN does not count).
+inline void LowerTo(double& tmin, const double* v, int lanes) {
+  for (int l = 0; l < lanes; ++l)
+    if (v[l] < tmin) tmin = v[l];
 }
 
 #ifdef SM_STEP_AVX2
@@ -535,6 +737,7 @@ template <bool Upper, bool Lower, bool Side>
   const __m256d tp = _mm256_set1_pd(r.tp), EPnula = _mm256_set1_pd(r.EPnula);
   const __m256d eLow = _mm256_set1_pd(tab.LowestInterval()), eHigh = _mm256_set1_pd(tab.HighestEnthalpy());
   const __m256d noInflow = _mm256_set1_pd(-0.0);
+  __m256d lowest = _mm256_set1_pd(*r.tmin);
 
   int k = kBegin;
   for (; k + 4 <= kEnd; k += 4) {
@@ -608,8 +811,7 @@ template <bool Upper, bool Lower, bool Side>
         _mm256_store_pd(t, Tn);
         _mm256_store_pd(e, En);
         _mm256_store_pd(g, T0);
-        for (int l = 0; l < 4; ++l)
-          if (!(m & (1 << l))) t[l] = tab.TemperatureFromEnthalpy(g[l], e[l], Tmin);
+        SearchLanes(tab, 4, static_cast<unsigned>(m), t, e, g, Tmin);
         Tn = _mm256_load_pd(t);
       }
     }
@@ -618,11 +820,306 @@ template <bool Upper, bool Lower, bool Side>
     En = _mm256_blendv_pd(En, EPnula, hot);
     _mm256_storeu_pd(T + k, Tn);
     _mm256_storeu_pd(Ev + k, En);
+    lowest = _mm256_min_pd(Tn, lowest);  // a NaN does not count, as in Cell
   }
+  alignas(32) double low[4];
+  _mm256_store_pd(low, lowest);
+  LowerTo(*r.tmin, low, 4);
   fzCarry = fzPrev;
   return k;
 }
 
+#endif
+
+#ifdef SM_STEP_AVX512
+// ---- the AVX-512 path: eight nodes at a time --------------------------------
+
+[[SM_AVX512, gnu::always_inline]] inline __m512d Neg8(__m512d x) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(INT64_MIN)));
+}
+
+// Positions of eight table rows n (32-bit) in a window of 16 rows that
+// starts `before` (at most the columns' margin) rows ahead of lane 0's row:
+// false when a lane's row lies outside positions lowest .. highest.
+// Neighbouring nodes along the strand are at nearly the same temperature, so
+// their rows mostly fit one window, which two loads and a permutation read
+// faster than a gather.
+[[SM_AVX512, gnu::always_inline]] inline bool Window16(__m256i n, int before, int lowest, int highest, int& base,
+                                                        __m512i& pos) {
+  base = _mm256_cvtsi256_si32(n) - before;
+  const __m256i rel = _mm256_sub_epi32(n, _mm256_set1_epi32(base));
+  pos = _mm512_cvtepu32_epi64(rel);
+  return _mm256_cmp_epu32_mask(_mm256_sub_epi32(rel, _mm256_set1_epi32(lowest)), _mm256_set1_epi32(highest - lowest),
+                               _MM_CMPINT_LE) == 0xFF;
+}
+[[SM_AVX512, gnu::always_inline]] inline __m512d Pick16(const double* column, int base, __m512i pos) {
+  return _mm512_permutex2var_pd(_mm512_loadu_pd(column + base), pos, _mm512_loadu_pd(column + base + 8));
+}
+
+// Conductivity at eight face temperatures, as TPropertyTables::ConductivityAt.
+[[SM_AVX512, gnu::always_inline]] inline __m512d Conductivity8(const TPropertyTables::Columns& col, const double* kr,
+                                                                __m512d x) {
+  __m256i n = _mm512_cvttpd_epi32(x);
+  n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_setzero_si256()), _mm256_set1_epi32(PropertyTop - 1));
+  const __m512d f = _mm512_sub_pd(x, _mm512_cvtepi32_pd(n));
+  int base;
+  __m512i pos;
+  __m512d k, kd;
+  if (Window16(n, 7, 0, 15, base, pos)) {
+    k = Pick16(col.k, base, pos);
+    kd = Pick16(col.kd, base, pos);
+  } else {
+    const __m256i n2 = _mm256_add_epi32(n, n);  // {k, kd} records
+    k = _mm512_i32gather_pd(n2, kr, 8);
+    kd = _mm512_i32gather_pd(n2, kr + 1, 8);
+  }
+  return _mm512_add_pd(k, _mm512_mul_pd(f, kd));
+}
+
+// The interval e[j] < E <= e[j+1] next to the guess T (j = n-1 or n, n the
+// degree nearest to T, kept within 1 .. PropertyTop-1) and the temperature
+// interpolated in it, as Interval4; `ok` marks the lanes where E lies in it.
+// The loads depend only on the guess, so they start before E is known.
+[[SM_AVX512, gnu::always_inline]] inline __m512d Interval8(const TPropertyTables::Columns& col, const double* rows,
+                                                            __m512d T, __m512d E, __mmask8 inRange, __mmask8& ok) {
+  const __m512d magic = _mm512_set1_pd(6755399441055744.0);
+  const __m512d nr = _mm512_sub_pd(_mm512_add_pd(T, magic), magic);  // to nearest, halves to even
+  __m256i n = _mm512_cvttpd_epi32(nr);
+  n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_set1_epi32(1)), _mm256_set1_epi32(PropertyTop - 1));
+  int base;
+  __m512i pos;
+  if (Window16(n, 7, 1, 14, base, pos)) {
+    // j = n - 1 when e[n] >= E, else n: the rows at j and j + 1.
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512d eLo = _mm512_loadu_pd(col.e + base), eHi = _mm512_loadu_pd(col.e + base + 8);
+    const __m512d iLo = _mm512_loadu_pd(col.inv + base), iHi = _mm512_loadu_pd(col.inv + base + 8);
+    const __mmask8 below = _mm512_cmp_pd_mask(_mm512_permutex2var_pd(eLo, pos, eHi), E, _CMP_GE_OQ);
+    const __m512i at = _mm512_mask_sub_epi64(pos, below, pos, one);
+    const __m512d nd = _mm512_cvtepi32_pd(n);
+    const __m512d jd = _mm512_mask_sub_pd(nd, below, nd, _mm512_set1_pd(1.0));
+    const __m512d ej = _mm512_permutex2var_pd(eLo, at, eHi);
+    const __m512d ej1 = _mm512_permutex2var_pd(eLo, _mm512_add_epi64(at, one), eHi);
+    const __m512d ij = _mm512_permutex2var_pd(iLo, at, iHi);
+    ok = inRange & _mm512_cmp_pd_mask(ej, E, _CMP_LT_OQ) & _mm512_cmp_pd_mask(E, ej1, _CMP_LE_OQ);
+    return _mm512_add_pd(jd, _mm512_mul_pd(_mm512_sub_pd(E, ej), ij));
+  }
+  // Lanes further apart: the rows n-1 .. n+1 by gathers.
+  const __m256i n2 = _mm256_add_epi32(n, n);  // {e, inv} records
+  const __m512d em1 = _mm512_i32gather_pd(n2, rows - 2, 8), im1 = _mm512_i32gather_pd(n2, rows - 1, 8);
+  const __m512d e0 = _mm512_i32gather_pd(n2, rows, 8), i0 = _mm512_i32gather_pd(n2, rows + 1, 8);
+  const __m512d ep1 = _mm512_i32gather_pd(n2, rows + 2, 8);
+  const __mmask8 below = _mm512_cmp_pd_mask(e0, E, _CMP_GE_OQ);
+  const __m512d jd = _mm512_mask_sub_pd(_mm512_cvtepi32_pd(n), below, _mm512_cvtepi32_pd(n), _mm512_set1_pd(1.0));
+  const __m512d ej = _mm512_mask_blend_pd(below, e0, em1);
+  const __m512d ej1 = _mm512_mask_blend_pd(below, ep1, e0);
+  const __m512d ij = _mm512_mask_blend_pd(below, i0, im1);
+  ok = inRange & _mm512_cmp_pd_mask(ej, E, _CMP_LT_OQ) & _mm512_cmp_pd_mask(E, ej1, _CMP_LE_OQ);
+  return _mm512_add_pd(jd, _mm512_mul_pd(_mm512_sub_pd(E, ej), ij));
+}
+
+// The interval of E from the table's index of the enthalpy axis, for the
+// lanes `want`; `ok` marks those it decides.
+[[SM_AVX512, gnu::always_inline]] inline __m512d Indexed8(const TPropertyTables::EnthalpyIndex& ix, __m512d eLow,
+                                                           __m512d E, __mmask8 want, __mmask8& ok) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i g = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(E, eLow), _mm512_set1_pd(ix.scale)));
+  g = _mm256_min_epi32(_mm256_max_epi32(g, zero), _mm256_set1_epi32(ix.cells - 1));
+  __m256i j = _mm256_mmask_i32gather_epi32(_mm256_set1_epi32(-1), want, g, ix.row, 4);
+  ok = want & _mm256_cmpge_epi32_mask(j, zero);
+  j = _mm256_max_epi32(j, zero);
+  const __m512d eNext = _mm512_i32gather_pd(_mm256_add_epi32(_mm256_add_epi32(j, j), _mm256_set1_epi32(2)), ix.rows, 8);
+  j = _mm256_mask_add_epi32(j, _mm512_cmp_pd_mask(E, eNext, _CMP_GT_OQ), j, _mm256_set1_epi32(1));
+  const __m256i j2 = _mm256_add_epi32(j, j);
+  const __m512d ej = _mm512_i32gather_pd(j2, ix.rows, 8);
+  const __m512d ij = _mm512_i32gather_pd(j2, ix.rows + 1, 8);
+  return _mm512_add_pd(_mm512_cvtepi32_pd(j), _mm512_mul_pd(_mm512_sub_pd(E, ej), ij));
+}
+
+// Surface coefficients of eight nodes, as SurfaceHTC, lane for lane.
+[[SM_AVX512, gnu::always_inline]] inline __m512d SurfaceHTC8(__m512d T, __m512d Ta, __m512d Q, __m512d A,
+                                                              const PowerTable& pw) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d kelvin = _mm512_set1_pd(273.15), hundred = _mm512_set1_pd(100.0);
+  const __m512d Ts = _mm512_add_pd(T, kelvin), Tk = _mm512_add_pd(Ta, kelvin);
+  const __m512d eps = _mm512_sub_pd(_mm512_add_pd(_mm512_set1_pd(0.78828571429), _mm512_mul_pd(_mm512_set1_pd(0.0003375), T)),
+                                    _mm512_mul_pd(_mm512_set1_pd(4.017857143e-7), _mm512_mul_pd(T, T)));
+  const __m512d a = _mm512_div_pd(Ts, hundred), b = _mm512_div_pd(Tk, hundred);
+  const __m512d a2 = _mm512_mul_pd(a, a), b2 = _mm512_mul_pd(b, b);
+  __m512d rad = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(eps, _mm512_set1_pd(5.67)),
+                                            _mm512_sub_pd(_mm512_mul_pd(a2, a2), _mm512_mul_pd(b2, b2))),
+                              _mm512_sub_pd(Ts, Tk));
+  rad = _mm512_maskz_mov_pd(static_cast<__mmask8>(~_mm512_cmp_pd_mask(Ts, Tk, _CMP_LE_OQ)), rad);
+
+  const __mmask8 noFlux = _mm512_cmp_pd_mask(Q, zero, _CMP_LE_OQ);
+  const __m512d dT = _mm512_sub_pd(T, Ta);
+  // Natural convection where the profile's coefficient may not be larger.
+  const __mmask8 large =
+      _mm512_cmp_pd_mask(A, _mm512_set1_pd(10.6), _CMP_GT_OQ) & _mm512_cmp_pd_mask(dT, _mm512_set1_pd(2000.0), _CMP_LE_OQ);
+  const __mmask8 warm = static_cast<__mmask8>(~_mm512_cmp_pd_mask(T, Ta, _CMP_LT_OQ));
+  const __mmask8 need = noFlux & static_cast<__mmask8>(~large) & warm;
+  __m512d nc = zero;
+  __mmask8 slow = 0;
+  if (need) {
+    const __mmask8 inTable = _mm512_cmp_pd_mask(dT, _mm512_set1_pd(PowerTable::From), _CMP_GE_OQ) &
+                             _mm512_cmp_pd_mask(dT, _mm512_set1_pd(PowerTable::To), _CMP_LT_OQ);
+    const __mmask8 fast = need & inTable;
+    slow = need & static_cast<__mmask8>(~inTable);
+    if (fast) {
+      __m256i n = _mm512_cvttpd_epi32(dT);
+      n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_setzero_si256()), _mm256_set1_epi32(PowerTable::To - 1));
+      const __m512d t = _mm512_sub_pd(dT, _mm512_cvtepi32_pd(n));
+      const __m256i n4 = _mm256_slli_epi32(n, 2);
+      const double* c = pw.piece[0].c;
+      const __m512d c0 = _mm512_i32gather_pd(n4, c, 8), c1 = _mm512_i32gather_pd(n4, c + 1, 8);
+      const __m512d c2 = _mm512_i32gather_pd(n4, c + 2, 8), c3 = _mm512_i32gather_pd(n4, c + 3, 8);
+      const __m512d p =
+          _mm512_add_pd(c0, _mm512_mul_pd(t, _mm512_add_pd(c1, _mm512_mul_pd(t, _mm512_add_pd(c2, _mm512_mul_pd(t, c3))))));
+      nc = _mm512_maskz_mul_pd(fast, _mm512_set1_pd(0.84), p);
+    }
+  }
+  const __m512d withoutFlux =
+      _mm512_mask_blend_pd(_mm512_cmp_pd_mask(A, nc, _CMP_GT_OQ), _mm512_add_pd(rad, nc), _mm512_add_pd(rad, A));
+  const __m512d byFlux = _mm512_div_pd(Q, _mm512_abs_pd(_mm512_sub_pd(Ta, T)));
+  __m512d withFlux = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(byFlux, rad, _CMP_GT_OQ), rad, byFlux);
+  withFlux = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(T, Ta, _CMP_EQ_OQ), withFlux, rad);
+  __m512d alpha = _mm512_mask_blend_pd(noFlux, withFlux, withoutFlux);
+  if (slow) {
+    alignas(64) double v[8], t[8], ta[8], q[8], aa[8];
+    _mm512_store_pd(v, alpha);
+    _mm512_store_pd(t, T), _mm512_store_pd(ta, Ta), _mm512_store_pd(q, Q), _mm512_store_pd(aa, A);
+    for (int l = 0; l < 8; ++l)
+      if (slow & (1u << l)) v[l] = SurfaceHTC(t[l], ta[l], q[l], aa[l]);
+    alpha = _mm512_load_pd(v);
+  }
+  return alpha;
+}
+
+// Flux g k((T0 + Tn)/2) (Tn - T0) through the faces towards the neighbours
+// at Tn, as Cell computes it.
+[[SM_AVX512, gnu::always_inline]] inline __m512d InnerFace8(const TPropertyTables::Columns& col, const double* kr,
+                                                             __m512d g, __m512d T0, __m512d Tn) {
+  const __m512d k = Conductivity8(col, kr, _mm512_mul_pd(_mm512_add_pd(T0, Tn), _mm512_set1_pd(0.5)));
+  return _mm512_mul_pd(_mm512_mul_pd(g, k), _mm512_sub_pd(Tn, T0));
+}
+
+// Flux g a (Ta - T0) through cooled faces with the profiles' ambient,
+// prescribed flux and coefficient at ta, q, a.
+[[SM_AVX512, gnu::always_inline]] inline __m512d CooledFace8(__m512d g, __m512d T0, const double* ta, const double* q,
+                                                              const double* a, const PowerTable& pw) {
+  const __m512d Ta = _mm512_loadu_pd(ta);
+  const __m512d alpha = SurfaceHTC8(T0, Ta, _mm512_loadu_pd(q), _mm512_loadu_pd(a), pw);
+  return _mm512_mul_pd(_mm512_mul_pd(g, alpha), _mm512_sub_pd(Ta, T0));
+}
+
+// Nodes kBegin .. kEnd-1 of a row (no end slice, no given face along the
+// strand), eight at a time with the same operations in the same order as
+// Cell, so the result is the same bit for bit. The temperature of the new
+// enthalpy is looked for next to the present one, as the scalar search
+// starts; lanes that moved further take the table's index of the enthalpy
+// axis, the rest the search itself. `fzCarry` carries the flux into the
+// first node and returns the one into the node after the last done. Returns
+// the first node not done.
+template <bool Upper, bool Lower, bool Side>
+[[SM_AVX512]] int RowAvx512(const TPropertyTables& tab, const RowData& r, int kBegin, int kEnd, double& fzCarry) {
+  double* __restrict const T = r.T;
+  double* __restrict const Ev = r.E;
+  const double* __restrict const Tnj = r.Tnj;
+  const double* __restrict const Tni = r.Tni;
+  double* __restrict const fyRow = r.fy;
+  double* __restrict const fxRow = r.fx;
+  const int k0 = r.k0;
+  const bool first = r.first;
+  const double Tmin = r.Tmin;
+  const double* kr = &tab.KRecords()->k;
+  const TPropertyTables::Columns col = tab.Column();
+  const TPropertyTables::EnthalpyIndex ix = tab.Index();
+  const PowerTable& pw = Powers();
+  const __m512d gz = _mm512_set1_pd(r.gz), adv = _mm512_set1_pd(r.adv);
+  const __m512d gy = _mm512_set1_pd(r.g[0][1]), gx = _mm512_set1_pd(r.g[0][0]);
+  const __m512d ngu = _mm512_set1_pd(-r.g[0][2]);
+  const __m512d dtv = _mm512_set1_pd(r.dtv[0]);
+  const __m512d tp = _mm512_set1_pd(r.tp), EPnula = _mm512_set1_pd(r.EPnula);
+  const __m512d eLow = _mm512_set1_pd(tab.LowestInterval()), eHigh = _mm512_set1_pd(tab.HighestEnthalpy());
+  const __m512d noInflow = _mm512_set1_pd(-0.0);
+  __m512d lowest = _mm512_set1_pd(*r.tmin);
+  // Lane 7: the face flux towards k of the node before; its negation flows in.
+  __m512d fzBefore = _mm512_set1_pd(-fzCarry);
+
+  int k = kBegin;
+  for (; k + 8 <= kEnd; k += 8) {
+    const int kk = k - k0;
+    const __m512d T0 = _mm512_loadu_pd(T + k);
+    const __m512d E0 = _mm512_loadu_pd(Ev + k);
+    // Along the strand.
+    const __m512d Tz = _mm512_loadu_pd(T + k + 1);
+    const __m512d fz = _mm512_sub_pd(InnerFace8(col, kr, gz, T0, Tz), _mm512_mul_pd(adv, E0));
+    // The flux into each node from k-1 is the negated fz of the node before
+    // (S + -x is S - x, bit for bit).
+    const __m512d fzBack =
+        _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(fz), _mm512_castpd_si512(fzBefore), 7));
+    fzBefore = fz;
+    // Through the thickness.
+    __m512d fyUpper;  // the upper face's cooling, subtracted; or the flux from j-1, added
+    if constexpr (Upper) fyUpper = CooledFace8(ngu, T0, r.taUp + k, r.qUp + k, r.aUp + k, pw);
+    else fyUpper = _mm512_loadu_pd(fyRow + kk);
+    __m512d fy;
+    if constexpr (Lower) {
+      fy = CooledFace8(gy, T0, r.taLo + k, r.qLo + k, r.aLo + k, pw);
+    } else {
+      fy = InnerFace8(col, kr, gy, T0, _mm512_loadu_pd(Tnj + k));
+      _mm512_storeu_pd(fyRow + kk, Neg8(fy));
+    }
+    // Across the width.
+    const __m512d fxIn = first ? noInflow : _mm512_loadu_pd(fxRow + kk);
+    __m512d fx;
+    if constexpr (Side) {
+      fx = CooledFace8(gx, T0, r.taSi + k, r.qSi + k, r.aSi + k, pw);
+    } else {
+      fx = InnerFace8(col, kr, gx, T0, _mm512_loadu_pd(Tni + k));
+      _mm512_storeu_pd(fxRow + kk, Neg8(fx));
+    }
+
+    __m512d S = Upper ? _mm512_sub_pd(fy, fyUpper) : _mm512_add_pd(fy, fyUpper);
+    S = _mm512_add_pd(S, fx);
+    S = _mm512_add_pd(S, fxIn);
+    S = _mm512_add_pd(S, fz);
+    S = _mm512_sub_pd(S, fzBack);
+    __m512d En = _mm512_add_pd(E0, _mm512_mul_pd(S, dtv));
+
+    // Temperature: the interval of En next to the guess T0, as in
+    // TPropertyTables::TemperatureFromEnthalpy; lanes that moved further
+    // take the table's index of the enthalpy axis, the rest the search.
+    const __mmask8 inRange =
+        _mm512_cmp_pd_mask(En, eLow, _CMP_GT_OQ) & _mm512_cmp_pd_mask(En, eHigh, _CMP_LE_OQ);
+    __mmask8 ok;
+    __m512d Tn = Interval8(col, ix.rows, T0, En, inRange, ok);
+    if (ok != 0xFF) {
+      __mmask8 found;
+      Tn = _mm512_mask_mov_pd(Tn, static_cast<__mmask8>(~ok), Indexed8(ix, eLow, En, inRange & ~ok, found));
+      ok |= found;
+      if (ok != 0xFF) {
+        alignas(64) double t[8], e[8], guess[8];
+        _mm512_store_pd(t, Tn);
+        _mm512_store_pd(e, En);
+        _mm512_store_pd(guess, T0);
+        SearchLanes(tab, 8, ok, t, e, guess, Tmin);
+        Tn = _mm512_load_pd(t);
+      }
+    }
+    const __mmask8 hot = _mm512_cmp_pd_mask(Tn, tp, _CMP_GT_OQ);
+    Tn = _mm512_mask_blend_pd(hot, Tn, tp);
+    En = _mm512_mask_blend_pd(hot, En, EPnula);
+    _mm512_storeu_pd(T + k, Tn);
+    _mm512_storeu_pd(Ev + k, En);
+    lowest = _mm512_min_pd(Tn, lowest);  // a NaN does not count, as in Cell
+  }
+  alignas(64) double low[8], last[8];
+  _mm512_store_pd(low, lowest);
+  LowerTo(*r.tmin, low, 8);
+  _mm512_store_pd(last, fzBefore);
+  fzCarry = -last[7];
+  return k;
+}
 #endif
 
 }  // namespace
@@ -668,6 +1165,7 @@ void TStepKernel::Row(Block& blk, int b, int i, int j, const TKernelInputs& in) 
   r.EPnula = in.EPnula;
   r.Tmin = in.Tminimal;
   r.first = i == 0;
+  r.tmin = &blk.tmin;
 
   // Flux into the first node of the block through its upstream face, and the
   // given flux through the face after its last node.
@@ -680,7 +1178,11 @@ void TStepKernel::Row(Block& blk, int b, int i, int j, const TKernelInputs& in) 
   // given face.
   int k = k0 + 1;
 #ifdef SM_STEP_AVX2
-  if (vectorised_ && CpuHasAvx2() && tab.Monotone() && k1 - 1 - k >= 4) {
+  const VectorPath path = tab.Monotone() ? ActivePath() : VectorPath::None;
+#ifdef SM_STEP_AVX512
+  if (path == VectorPath::Avx512 && k1 - 1 - k >= 8) k = RowAvx512<Upper, Lower, Side>(tab, r, k, k1 - 1, fzPrev);
+#endif
+  if (path == VectorPath::Avx2 && k1 - 1 - k >= 4) {
     // The surface coefficients first, from the temperatures before the step.
     double* alpha[3] = {blk.alpha[0].data(), blk.alpha[1].data(), blk.alpha[2].data()};
     for (int q = k; q < k1 - 1; ++q) {

@@ -79,7 +79,10 @@ void TKontiModel::SetProcessLengths(double drvStrand, double drvTailout, double 
   casterLengthIn_ = casterLength;
 }
 
-void TKontiModel::SetStepThreads(int n) { kernel_.SetThreads(n); }
+void TKontiModel::SetStepThreads(int n) {
+  stepThreadsChosen_ = true;
+  kernel_.SetThreads(n);
+}
 
 double TKontiModel::TTT(int i, int j, int k) const {
   if (!kernel_.Configured() || i < 1 || j < 1 || i > kernel_.nw() || j > kernel_.nh() || k < 0 || k > kernel_.nz())
@@ -162,8 +165,10 @@ bool TKontiModel::StartVypoctu() {
     if (nw < 2 || nh < 2 || nz < 2 || !Positive(xek) || !Positive(yek) || !Positive(zek) || !Positive(ckk) ||
         !Positive(tisk) || !std::isfinite(tp.load()) || !std::isfinite(vmpm.load()))
       throw std::invalid_argument("calculation inputs out of range");
-    // 2. Arrays.
+    // 2. Arrays, and the threads of a step: one per processor but the one
+    // kept for the auxiliary thread, unless the caller chose.
     kernel_.Configure(nw, nh, nz, xek, yek, zek);
+    if (!stepThreadsChosen_) kernel_.SetThreads(TStepKernel::ThreadsForThisMachine(kernel_.Cells()));
     for (int s = 0; s < 2; ++s) {
       published_.Slot(s).Resize(nw, nh, nz);
       profileHandoff_.Slot(s).Resize(nw, nh, nz);
@@ -197,6 +202,9 @@ bool TKontiModel::StartVypoctu() {
     drvStrandIn_ = facts_.DrvStrandLength;
     drvTailoutIn_ = facts_.DrvTailoutLength;
     casterLengthIn_ = facts_.CasterLength;
+    // The stability bound from Tminimal, or from the start field's lowest.
+    kernel_.SetLowestTemperature(facts_.Tminimal);
+    kernel_.FieldChanged();
     lastControl_ = peers_->PublishedTemperature(0, nh / 2 - 1, nz - 1);
     prepared_ = true;
   } catch (...) {
@@ -335,6 +343,11 @@ void TKontiModel::BeginLoop() {
   CalculationFinished = false;
   konec = false;
   LogModelEvent(KindMessage, 111, "Start compute VAD XXX");
+  if (LogLevel() > 0) {
+    static const char* const kPaths[] = {"no vector instructions", "AVX2", "AVX-512"};
+    const char* path = kPaths[static_cast<int>(kernel_.ActivePath())];
+    LogModelEvent(KindMessage, 123, Format("Time step on %d thread(s) with %s", {kernel_.Threads(), path}));
+  }
   Rozdil = 0;
   dtPrev_ = 0;
   countdown_ = tisk;

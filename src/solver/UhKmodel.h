@@ -211,7 +211,9 @@ class TKontiModel : public TPersistent {
   // the calculation thread; tests and benchmarks may call it while the loop
   // is not running.
   void DoStep();
-  // Threads that share a time step (1 by default). Not while the loop runs.
+  // Threads that share a time step; by default one per processor but one
+  // (TStepKernel::ThreadsFor), chosen when the calculation is prepared. Not
+  // while the loop runs.
   void SetStepThreads(int n);
   // Replay: every output interval lasts `seconds` of wall-clock time instead
   // of the measured one (a negative value measures again).
@@ -265,6 +267,7 @@ class TKontiModel : public TPersistent {
   double lastTailReading_ = 0;
   double lastControl_ = 0;
   bool subdivisionLogged_ = false;
+  bool stepThreadsChosen_ = false;
   bool auxStopLogged_ = false;
   std::atomic<std::uint64_t> outputSteps_{0};
   std::atomic<int> lastSubSteps_{1};

@@ -19,6 +19,7 @@ class FakePeers : public sm::TCalculationPeers {
  public:
   FixtureSteel steel;
   bool brokenConductivity = false;  // GetVlConductivity throws above 800 °C
+  double conductivityScale = 1;     // the steel's conductivity times this
   double storedTemperature = 0;     // > 0: the stored field is this temperature everywhere
   double published = 0;             // PublishedTemperature
   sm::TStrandFacts facts;
@@ -54,7 +55,7 @@ class FakePeers : public sm::TCalculationPeers {
   double GetVlCapacity(double t) override { return steel.Capacity(t); }
   double GetVlConductivity(double t) override {
     if (brokenConductivity && t > 800) throw std::runtime_error("no conductivity");
-    return steel.Conductivity(t);
+    return conductivityScale * steel.Conductivity(t);
   }
   double GetVlHustota(double t) override { return steel.Density(t); }
   double GetVlEntalphy(double t) override { return steel.Enthalpy(t); }

@@ -5,8 +5,10 @@
 // bound and the absence of allocation inside a step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -243,19 +245,26 @@ class KernelVsReference : public ::testing::TestWithParam<Case> {};
 // 100 steps of alternating 0.5 s / 0.75 s on a field crossing liquidus and
 // solidus, with mould, spray, roller (Q > 0) and radiation faces: the kernel
 // agrees with the plain implementation to 1e-9 °C, and with 1, 2, 3 and 7
-// threads, with and without the vector path, it gives the same field bit for
-// bit.
+// threads, on every vector path the processor has and without one, it gives
+// the same field bit for bit.
 TEST_P(KernelVsReference, SameFieldAfter100Steps) {
   const Case c = GetParam();
   FixtureSteel steel;
   std::vector<double> e, kc;
   steel.Tables(e, kc);
 
+  using Path = TStepKernel::VectorPath;
   std::vector<std::vector<double>> finalT, finalE;
-  const std::pair<int, bool> variants[] = {{1, true}, {1, false}, {2, true}, {3, false}, {7, true}};
-  for (const auto& [threads, vector] : variants) {
+  const std::pair<int, Path> variants[] = {{1, Path::Avx512}, {1, Path::None},   {1, Path::Avx2},
+                                           {2, Path::Avx512}, {3, Path::None},   {7, Path::Avx512},
+                                           {2, Path::Avx2}};
+  for (const auto& [threads, path] : variants) {
+    if (!TStepKernel::Supported(path)) {
+      std::printf("(no %s on this processor)\n", path == Path::Avx512 ? "AVX-512" : "AVX2");
+      continue;
+    }
     TStepKernel kn;
-    kn.SetVectorised(vector);
+    kn.SetVectorPath(path);
     kn.Configure(c.nw, c.nh, c.nz, c.xek, c.yek, c.zek);
     kn.Tables().Set(e.data(), kc.data());
     FillProfiles(kn.Profiles());
@@ -357,6 +366,61 @@ TEST_F(Tables, FlatRowsAndInterpolation) {
   EXPECT_DOUBLE_EQ(60, tables.MaxConductivity());
 }
 
+// The index of the enthalpy axis names, for every enthalpy of the table's
+// range, the interval the search finds, or leaves it to the search: for the
+// rising fixture table, one with a plateau, and one flat at both ends as the
+// steel tables are outside their measured range. Probed at every row value,
+// one rounding step either side of it, and half-way to the next row.
+TEST_F(Tables, EnthalpyIndexAgreesWithTheSearch) {
+  std::vector<double> plateau = e, clamped = e;
+  for (int t = 1000; t <= 1010; ++t) plateau[t] = plateau[1000];
+  for (int t = 1; t < 25; ++t) clamped[t] = clamped[25];
+  for (int t = 1590; t < sm::PropertyRows; ++t) clamped[t] = clamped[1590];
+  for (const std::vector<double>* table : {&e, &plateau, &clamped}) {
+    sm::TPropertyTables tb;
+    tb.Set(table->data(), k.data());
+    const auto ix = tb.Index();
+    ASSERT_GT(ix.cells, 0);
+    std::vector<double> probes;
+    for (int t = 1; t < sm::PropertyRows; ++t) {
+      const double v = (*table)[t];
+      probes.insert(probes.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+      if (t < sm::PropertyTop) probes.push_back(0.5 * (v + (*table)[t + 1]));
+    }
+    int inRange = 0, decided = 0;
+    for (double E : probes) {
+      if (!(E > tb.LowestInterval() && E <= tb.HighestEnthalpy())) continue;
+      ++inRange;
+      const int g = std::clamp(static_cast<int>((E - ix.base) * ix.scale), 0, ix.cells - 1);
+      int j = ix.row[g];
+      if (j < 0) continue;
+      if (E > ix.rows[2 * (j + 1)]) ++j;
+      ++decided;
+      EXPECT_EQ(tb.TemperatureFromEnthalpy(1000, E, 600), j + (E - ix.rows[2 * j]) * ix.rows[2 * j + 1]) << E;
+    }
+    EXPECT_GT(decided, inRange * 99 / 100);  // only cells at a plateau are left to the search
+  }
+}
+
+// Natural convection from the table of cubic pieces agrees with the power to
+// 3e-10 relative from 64 K above the ambient and to 1e-13 from 512 K (worst
+// measured over this grid: 1.5e-10 at 64 K, 4e-14 above 512 K), and is the
+// power itself outside the table.
+TEST(SurfaceCoefficients, NaturalConvectionTable) {
+  double worst = 0, worstAbove512 = 0;
+  for (double x = 64; x < 2048; x += 0.0137) {
+    const double T = 30 + x, dT = T - 30;
+    const double exact = 0.84 * std::pow(dT, 0.333);
+    const double rel = std::fabs(sm::NaturalConvectionHTC(T, 30) - exact) / exact;
+    worst = std::max(worst, rel);
+    if (dT >= 512) worstAbove512 = std::max(worstAbove512, rel);
+  }
+  EXPECT_LT(worst, 3e-10);
+  EXPECT_LT(worstAbove512, 1e-13);
+  for (double dT : {0.0, 1.0, 63.999, 2048.0, 3000.0})
+    EXPECT_EQ(0.84 * std::pow(dT, 0.333), sm::NaturalConvectionHTC(20 + dT, 20)) << dT;
+}
+
 TEST(SurfaceCoefficients, Cases) {
   // Radiation only from a warmer surface; convection not from a colder one.
   EXPECT_EQ(0, sm::RadiationHTC(20, 20));
@@ -426,6 +490,109 @@ TEST(Kernel, StabilityBound) {
   EXPECT_LT(kn.MaxStableStep(0), 0.05);
   EXPECT_THROW(kn.Configure(1, 15, 1000, 0.75, 0.205, 25.9), std::invalid_argument);
   EXPECT_THROW(kn.Configure(32, 15, 1000, 0.75, 0, 25.9), std::invalid_argument);
+}
+
+// The bound covers the temperatures the strand can reach: from Tminimal, or
+// the field's lowest when that is lower, less a margin, to the top of the
+// tables. Rows below that (here conductivity 80 W/mK and half the capacity
+// below 400 °C, like the room-temperature rows of a real table) count only
+// once they are in reach; new tables count at once.
+TEST(Kernel, StabilityBoundFollowsTheReachableTemperatures) {
+  FixtureSteel steel;
+  std::vector<double> e, k;
+  steel.Tables(e, k);
+  std::vector<double> eCold = e, kCold = k;
+  for (int t = 0; t < 400; ++t) {
+    eCold[t] = e[400] - (e[400] - e[t]) / 2;
+    kCold[t] = 80;
+  }
+  TStepKernel kn;
+  kn.Configure(32, 15, 1000, 0.75, 0.205, 25.9);
+  kn.Tables().Set(e.data(), k.data());
+  FillProfiles(kn.Profiles());
+  kn.ProfilesChanged();
+  FillField(kn);  // 850 °C and hotter
+  kn.FieldChanged();
+  const double vps = 1.0 / 60;
+  const double plain = kn.MaxStableStep(vps);
+  EXPECT_GT(plain, 0.75);  // a 0.75 s step at 1 m/min needs no cut
+  kn.Tables().Set(eCold.data(), kCold.data());
+  EXPECT_EQ(plain, kn.MaxStableStep(vps));
+  kn.SetLowestTemperature(300);
+  const double reach300 = kn.MaxStableStep(vps);
+  EXPECT_LT(reach300, 0.8 * plain);
+  kn.SetLowestTemperature(600);
+  double& node = kn.T()[kn.Index(3, 0, 500)];
+  const double was = node;
+  node = 420;
+  kn.FieldChanged();
+  EXPECT_EQ(420, kn.FieldMinimum());
+  EXPECT_LT(kn.MaxStableStep(vps), 0.8 * plain);
+  node = was;
+  kn.FieldChanged();
+  EXPECT_EQ(plain, kn.MaxStableStep(vps));
+  kn.Tables().Set(e.data(), k.data());  // the steel changes back
+  EXPECT_EQ(plain, kn.MaxStableStep(vps));
+}
+
+// A field at Tminimal (600 °C, the cast temperature too, so nothing hotter
+// comes in) under the strongest cooling of the profiles on every face,
+// stepped with the longest stable step taken afresh before every step: no
+// node ever warms or falls below the ambient, and the field's lowest
+// temperature is tracked. Steps 1.8 times as long make the cooled corners
+// overshoot and swing back (so the check can see an oscillation).
+TEST(Kernel, StrongestCoolingAtTheBoundDoesNotOscillate) {
+  FixtureSteel steel;
+  for (double factor : {1.0, 1.8}) {
+    TStepKernel kn;
+    kn.Configure(6, 5, 40, 0.1, 0.06, 1.0);
+    steel.Apply(kn.Tables());
+    sm::TBoundaryProfiles& p = kn.Profiles();
+    for (auto* v : {&p.AlfaUpper, &p.AlfaLower, &p.AlfaSide}) v->assign(v->size(), 3000.0);
+    for (auto* v : {&p.TaUpper, &p.TaLower, &p.TaSide}) v->assign(v->size(), 30.0);
+    kn.ProfilesChanged();
+    sm::TKernelInputs in;
+    in.tp = 600;
+    in.EPnula = kn.Tables().EnthalpyAt(in.tp);
+    in.vps = 0;
+    for (std::size_t c = 0; c < kn.Cells(); ++c) kn.T()[c] = in.tp, kn.E()[c] = in.EPnula;
+    kn.FieldChanged();
+    double warmest = -1e9, coldest = 1e9;
+    for (int s = 0; s < 60; ++s) {
+      in.dt = factor * kn.MaxStableStep(in.vps);
+      const std::vector<double> before(kn.T(), kn.T() + kn.Cells());
+      kn.Step(in);
+      double lowest = 1e9;
+      for (std::size_t c = 0; c < kn.Cells(); ++c) {
+        warmest = std::max(warmest, kn.T()[c] - before[c]);
+        lowest = std::min(lowest, kn.T()[c]);
+      }
+      coldest = std::min(coldest, lowest);
+      ASSERT_EQ(lowest, kn.FieldMinimum());
+    }
+    if (factor == 1.0) {
+      EXPECT_LT(warmest, 1e-9);  // rounding of the table lookup only
+      EXPECT_GE(coldest, 30);
+      EXPECT_LT(coldest, 450);   // the corners did cool, through the bound's whole range
+    } else {
+      EXPECT_GT(warmest, 1.0) << "expected the over-long step to overshoot";
+    }
+  }
+}
+
+// One thread on two processors (the other keeps the auxiliary thread), more
+// on larger machines, none beyond one per MinCellsPerThread nodes.
+TEST(Kernel, ThreadsFromTheMachineAndTheMesh) {
+  struct Case {
+    std::size_t cells;
+    unsigned hardware, reserved;
+    int threads;
+  };
+  const Case cases[] = {{480000, 2, 1, 1}, {480000, 4, 1, 3},  {480000, 16, 1, 4}, {3840000, 16, 1, 15},
+                        {3840000, 2, 0, 2}, {50000, 16, 1, 1}, {480000, 1, 1, 1},  {480000, 0, 1, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.threads, TStepKernel::ThreadsFor(c.cells, c.hardware, c.reserved))
+        << c.cells << " cells, " << c.hardware << " processors";
 }
 
 // Without the cut, 2.5 m/min on the default mesh with 0.75 s steps leaves the

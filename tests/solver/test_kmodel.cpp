@@ -268,6 +268,30 @@ TEST(KontiModel, ChangeOfSteel) {
   EXPECT_NEAR(liquid - m.peers->steel.Density(1000) * 60000, m.k->Kernel().Tables().Enthalpy(1550), 1.0);
 }
 
+// The stability bound is taken from the tables in use, from the next step
+// on after a change of steel (a steel conducting three times as well
+// shortens it), and from the library's Tminimal down (the fixture steel
+// stores less heat per kelvin below 600 °C). The start of the loop says how
+// the step runs (a mesh this small gets one thread).
+TEST(KontiModel, StabilityBoundFollowsTheSteelAndTminimal) {
+  LogLevelScope level(1);
+  Model m;
+  ASSERT_TRUE(m.k->StartVypoctu());
+  m.Quiet();
+  m.k->DoStep();
+  EXPECT_GE(FindLogLine("[M123] Time step on 1 thread(s) with "), 0);
+  const double before = m.k->Kernel().MaxStableStep(0);
+  m.peers->conductivityScale = 3;
+  m.k->ZmenaMaterialu();
+  EXPECT_EQ(before, m.k->Kernel().MaxStableStep(0));
+  m.k->DoStep();
+  EXPECT_LT(m.k->Kernel().MaxStableStep(0), 0.6 * before);
+
+  Model cold(SmallStrand(), [](FakePeers& p) { p.facts.Tminimal = 300; });
+  ASSERT_TRUE(cold.k->StartVypoctu());
+  EXPECT_LT(cold.k->Kernel().MaxStableStep(0), 0.95 * before);
+}
+
 // Time steps and output steps allocate nothing.
 TEST(KontiModel, StepsAllocateNothing) {
   Model m;
