@@ -8,6 +8,7 @@ packages=(
   libzip-dev libpugixml-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl
+  libasio-dev libcairo2-dev libjpeg-dev libpng-dev fonts-dejavu-core chromium curl
 )
 
 missing=()
