@@ -159,16 +159,16 @@ std::string FooterNumber(double v) {
   // Four significant digits; a number with more integer digits than that is
   // written in the exponent form.
   if (std::fabs(v) >= 9999.5) {
-    char mant[32];
+    // d.ddd times a power of ten, the four digits rounded halves away from zero.
     int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-    double m = v / std::pow(10.0, exp10);
-    std::snprintf(mant, sizeof mant, "%.3f", m);
-    if (std::fabs(std::atof(mant)) >= 10) {
+    double digits = std::round(std::fabs(v) / std::pow(10.0, exp10 - 3));
+    if (digits >= 10000) {
+      digits = std::round(digits / 10);
       ++exp10;
-      std::snprintf(mant, sizeof mant, "%.3f", v / std::pow(10.0, exp10));
     }
+    const long d = static_cast<long>(digits);
     char text[48];
-    std::snprintf(text, sizeof text, "%sE+%03d", mant, exp10);
+    std::snprintf(text, sizeof text, "%s%ld.%03ldE+%03d", v < 0 ? "-" : "", d / 1000, d % 1000, exp10);
     return text;
   }
   // Halves away from zero, as the decimal conversion rounds.
@@ -294,8 +294,8 @@ void TFTemp02::PaintMap(img::Canvas& c, const TPanelGeometry& g, bool widthMap) 
     for (int x = 0; x < cols; ++x) {
       const double z = g.ZMin + (x + 0.5) / cols * (g.ZMax - g.ZMin);
       const double kf = (z - in_.Level) / in_.dz;
-      if (kf < -0.5 || kf > kk - 0.5) continue;
-      const double kc = std::clamp(kf, 0.0, static_cast<double>(kk - 1));
+      if (kf < 0 || kf > kk - 1) continue;  // no steel above the meniscus or beyond the last node
+      const double kc = kf;
       const int k = std::min(static_cast<int>(kc), kk - 2);
       k0[static_cast<std::size_t>(x)] = k;
       kt[static_cast<std::size_t>(x)] = kc - k;

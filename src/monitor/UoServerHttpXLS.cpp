@@ -153,18 +153,21 @@ class THttpServer {
 
   void Start() {
     tcp_.Start([this](std::shared_ptr<net::TcpConnection> c) { OnAccept(std::move(c)); });
-    worker_ = std::thread([this] { WorkerLoop(); });
+    for (TLane& lane : lanes_) lane.Thread = std::thread([this, &lane] { WorkerLoop(lane); });
   }
 
   void Stop() {
     data_->Cancel();
-    {
-      std::lock_guard<std::mutex> lock(jobsMutex_);
-      stopping_ = true;
+    for (TLane& lane : lanes_) {
+      {
+        std::lock_guard<std::mutex> lock(lane.Mutex);
+        lane.Stopping = true;
+      }
+      lane.Wake.notify_all();
     }
-    jobsWake_.notify_all();
     tcp_.Stop();
-    if (worker_.joinable()) worker_.join();
+    for (TLane& lane : lanes_)
+      if (lane.Thread.joinable()) lane.Thread.join();
     products_.clear();
   }
 
@@ -181,13 +184,15 @@ class THttpServer {
       return;
     }
     slot.Waiting.push_back(std::move(deliver));
+    waiting_.fetch_add(1, std::memory_order_relaxed);
     if (slot.Building) return;
     slot.Building = true;
+    TLane& lane = lanes_[key.Kind == TKind::Status ? 0 : 1];
     {
-      std::lock_guard<std::mutex> lock(jobsMutex_);
-      jobs_.push_back(key);
+      std::lock_guard<std::mutex> lock(lane.Mutex);
+      lane.Jobs.push_back(key);
     }
-    jobsWake_.notify_one();
+    lane.Wake.notify_one();
   }
 
   void Count(TRoute r) { requests_[static_cast<std::size_t>(r)].fetch_add(1, std::memory_order_relaxed); }
@@ -201,6 +206,7 @@ class THttpServer {
     s.ConnectionsEvicted = c.Evicted.load();
     s.ConnectionsRefused = c.Refused.load();
     s.BytesSent = c.BytesSent.load();
+    s.RequestsWaiting = waiting_.load();
     for (std::size_t r = 0; r < static_cast<std::size_t>(TRoute::Count); ++r)
       s.Requests.emplace_back(kRouteNames[r], requests_[r].load());
     for (std::size_t d = 0; d < static_cast<std::size_t>(TDrop::Count); ++d)
@@ -209,6 +215,15 @@ class THttpServer {
   }
 
  private:
+  // Two data threads: the status values, which take a moment, never queue
+  // behind a workbook or a picture.
+  struct TLane {
+    std::thread Thread;
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::deque<TProductKey> Jobs;
+    bool Stopping = false;
+  };
   struct TSlot {
     ProductPtr Product;
     Clock::time_point BuiltAt;
@@ -227,15 +242,15 @@ class THttpServer {
 
   void OnAccept(std::shared_ptr<net::TcpConnection> c);
 
-  void WorkerLoop() {
+  void WorkerLoop(TLane& lane) {
     for (;;) {
       TProductKey key;
       {
-        std::unique_lock<std::mutex> lock(jobsMutex_);
-        jobsWake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        key = jobs_.front();
-        jobs_.pop_front();
+        std::unique_lock<std::mutex> lock(lane.Mutex);
+        lane.Wake.wait(lock, [&lane] { return lane.Stopping || !lane.Jobs.empty(); });
+        if (lane.Stopping) return;
+        key = lane.Jobs.front();
+        lane.Jobs.pop_front();
       }
       ProductPtr product = std::make_shared<const TProduct>(Build(key));
       tcp_.Post([this, key, product] { Complete(key, product); });
@@ -285,18 +300,16 @@ class THttpServer {
     slot.Building = false;
     std::vector<std::function<void(ProductPtr)>> waiting;
     waiting.swap(slot.Waiting);
+    waiting_.fetch_sub(static_cast<std::int64_t>(waiting.size()), std::memory_order_relaxed);
     for (auto& deliver : waiting) deliver(product);
   }
 
   std::unique_ptr<TServerData> data_;
   THttpServerOptions options_;
   net::TcpServer tcp_;
-  std::thread worker_;
-  std::mutex jobsMutex_;
-  std::condition_variable jobsWake_;
-  std::deque<TProductKey> jobs_;
-  bool stopping_ = false;
+  std::array<TLane, 2> lanes_;
   std::map<int, TSlot> products_;  // io thread
+  std::atomic<std::int64_t> waiting_{0};  // requests waiting for a product
   std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(TRoute::Count)> requests_{};
   std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(TDrop::Count)> unanswered_{};
 };

@@ -26,9 +26,10 @@
 // available (the field workbook until it exists, anything while the server
 // stops), 500 when building it failed (logged as E227).
 //
-// Threads: one io thread serves every socket; one data thread builds what a
-// request needs from the TServerData (workbooks, pictures, status values),
-// so that a long build never holds up the sockets. Requests for the same
+// Threads: one io thread serves every socket; two data threads build what a
+// request needs from the TServerData, one the status values, the other the
+// workbooks and pictures, so that a long build holds up neither the sockets
+// nor the status. Requests for the same
 // product while it is being built share the build, and a product built less
 // than its freshness time ago (status 0.25 s, panel 1 s, workbooks 2 s) is
 // served as it is.

@@ -241,6 +241,8 @@ std::string StatusMetrics(const TServerStatus& s, const THttpStatistics& server)
 
   e.Gauge("sm_http_connections_open", "Connections of the data server open now.",
           static_cast<double>(server.ConnectionsOpen));
+  e.Gauge("sm_http_requests_waiting", "Requests of the data server waiting for their data to be built.",
+          static_cast<double>(server.RequestsWaiting));
   e.Family("sm_http_connections_total", "counter", "Connections of the data server by outcome of their acceptance.");
   e.Sample("sm_http_connections_total", static_cast<double>(server.ConnectionsAccepted), {{"outcome", "accepted"}});
   e.Sample("sm_http_connections_total", static_cast<double>(server.ConnectionsEvicted), {{"outcome", "evicted"}});

@@ -16,6 +16,7 @@ struct THttpStatistics {
   std::int64_t ConnectionsOpen = 0;
   std::uint64_t ConnectionsAccepted = 0, ConnectionsEvicted = 0, ConnectionsRefused = 0;
   std::uint64_t BytesSent = 0;
+  std::int64_t RequestsWaiting = 0;  // for data being built
   std::vector<std::pair<std::string, std::uint64_t>> Requests;    // by route
   std::vector<std::pair<std::string, std::uint64_t>> Unanswered;  // by reason
 };
