@@ -466,9 +466,13 @@ def check_abuse(host):
     drop = 1 - abuse_rate / base if base > 0 else 1
     print("step rate: before %.1f/s, during the abuse %.1f/s, after %.1f/s: drop %.1f %% (load %s)"
           % (base1, abuse_rate, base2, 100 * drop, os.getloadavg()))
-    if spread > 0.15:
-        print("SKIP step-rate comparison: the two quiet windows differ by %.0f %%; the machine is too busy "
-              "to tell the server's share" % (100 * spread))
+    load = os.getloadavg()[0]
+    cores = os.cpu_count() or 1
+    if spread > 0.15 or load > cores:
+        # Other work on the machine decides the calculation's share then, not
+        # the server: the figures above are reported, not judged.
+        print("SKIP step-rate comparison: the quiet windows differ by %.0f %% and the load is %.1f on %d cores; "
+              "the machine is too busy to tell the server's share" % (100 * spread, load, cores))
     else:
         check(drop < 0.20, "calculation step rate drops by less than 20 %% under the abuse (%.1f %%)" % (100 * drop))
     # Every connection closed: only the one asking is left.

@@ -25,6 +25,9 @@ struct Options {
   int stableOutputs = 10;       // successive outputs within the tolerance
   int logLevel = 1;
   std::string svg;              // picture of the strand profile
+  std::string panel;            // temperature panel picture (.png, .jpg)
+  int gside = 0;                // sections of the panel
+  int port = 0;                 // HTTP data server while running; 0: none
   bool quiet = false;
 };
 
@@ -48,6 +51,10 @@ void Usage(FILE* out) {
                "  --log-level N      event log verbosity 0..2 (default 1)\n"
                "  --svg FILE         also draw surface temperatures and shell thickness\n"
                "                     along the strand into an SVG picture\n"
+               "  --panel FILE       also write the temperature panel (.png or .jpg)\n"
+               "  --gside N          panel sections: 0 centre (default), 1 SR face, 3 LR face\n"
+               "  --port N           serve the HTTP data server on port N while running\n"
+               "                     (live view: http://localhost:N/LIVE)\n"
                "  --quiet            no progress lines\n"
                "  --help             this text\n\n"
                "The event log SmDSMX01.log is written to $projectdir/log/qvelt/ when that\n"
@@ -92,6 +99,12 @@ int ParseArgs(int argc, char** argv, Options& o) {
       ok = value(v) && (o.config = v, true);
     } else if (a == "--svg") {
       ok = value(v) && (o.svg = v, true);
+    } else if (a == "--panel") {
+      ok = value(v) && (o.panel = v, true);
+    } else if (a == "--gside") {
+      ok = value(v) && ParseInt(v, o.gside);
+    } else if (a == "--port") {
+      ok = value(v) && ParseInt(v, o.port) && o.port > 0 && o.port <= 65535;
     } else if (a == "--speed") {
       ok = value(v) && ParseDouble(v, o.speed) && o.speed >= 0 && o.speed <= 10;
     } else if (a == "--cast-temp") {
@@ -234,7 +247,7 @@ int main(int argc, char** argv) {
   Options o;
   if (const int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
 
-  int rc = SmInit(o.logLevel, 1, 0);
+  int rc = SmInit(o.logLevel, 1, o.port);
   if (rc != 0 && rc != 402 && rc != 419) {
     std::fprintf(stderr, "smdsm: SmInit failed with code %d (see the event log)\n", rc);
     return 1;
@@ -306,6 +319,8 @@ int main(int argc, char** argv) {
 
   PrintResults(r, o, castTemp);
   if (!o.svg.empty()) WriteSvg(o.svg, r);
+  if (!o.panel.empty() && (rc = SmExportPanel(ToUtf16(o.panel).c_str(), o.gside)) != 0)
+    std::fprintf(stderr, "smdsm: the panel could not be written to %s (code %d, see the event log)\n", o.panel.c_str(), rc);
   SmDone();
 
   if (stalled) {
