@@ -7,7 +7,9 @@
 // Prints "READY <port>" once the server and the calculation are up, then
 // "STEPS <counter> <seconds>" for every line read from standard input (the
 // step counter and the time since start, for step-rate figures), and shuts
-// the library down when standard input ends or reads "quit".
+// the library down when standard input ends or reads "quit". "exit" leaves
+// at once without any shutdown call, as a host that forgets them: the
+// library ends its threads itself when the process exits.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::string line;
   while (std::getline(std::cin, line) && line != "quit") {
+    if (line == "exit") return 0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("STEPS %d %.6f\n", SmCounter(), t);
     std::fflush(stdout);
