@@ -23,6 +23,7 @@ SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside) {
   // writing the file run after it is released.
   std::optional<TPanelInputs> inputs;
   std::filesystem::path target;
+  std::string outputSetting;
   TPictureType type = TPictureType::Jpeg;
   bool exportJpg = false;
   const int rc = ModelExport(kPanelNotWritten, "Panel not exported", [&](TInitData& init) {
@@ -38,11 +39,13 @@ SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside) {
       return;
     }
     inputs = PanelInputsFrom(init, Gside);
-    target = exportJpg ? PanelOutputDirectory(init) / PanelJpgName(inputs->Heat, inputs->Strand, inputs->Analyses)
-                       : std::filesystem::path(name);
+    outputSetting = PanelOutputSetting(init);
+    target = name;
   });
   if (rc != 0 || !inputs) return rc;
   try {
+    if (exportJpg)
+      target = PanelOutputDirectory(outputSetting) / PanelJpgName(inputs->Heat, inputs->Strand, inputs->Analyses);
     TFTemp02 panel;
     panel.SetGside(Gside);
     panel.NewData(*inputs);

@@ -180,9 +180,12 @@ std::string PanelJpgName(int heat, int strand, int analyses) {
   return std::to_string(heat) + "-" + std::to_string(strand) + "-K-" + std::to_string(analyses) + ".jpg";
 }
 
-fs::path PanelOutputDirectory(TInitData& model) {
-  fs::path dir = model.Setting ? fs::path(model.Setting->DirOutput) : fs::path("Output/");
-  if (dir.empty()) dir = ".";
+std::string PanelOutputSetting(const TInitData& model) {
+  return model.Setting ? model.Setting->DirOutput : std::string("Output/");
+}
+
+fs::path PanelOutputDirectory(const std::string& setting) {
+  fs::path dir = setting.empty() ? fs::path(".") : fs::path(setting);
   if (dir.is_relative()) dir = fs::current_path() / dir;
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -132,9 +132,11 @@ std::string FooterNumber(double v);
 // File name of "Export JPG": heat "-" strand "-K-" analysis count ".jpg".
 std::string PanelJpgName(int heat, int strand, int analyses);
 
-// The output directory of the settings (relative to the current directory
-// when relative), created when missing.
-std::filesystem::path PanelOutputDirectory(TInitData& model);
+// The output directory of the settings, as set.
+std::string PanelOutputSetting(const TInitData& model);
+// That directory (relative to the current directory when relative), created
+// when missing.
+std::filesystem::path PanelOutputDirectory(const std::string& setting);
 
 // Paints and encodes: PNG for ".png", JPEG (quality 100) for ".jpg" and
 // ".jpeg" (any case) at the panel's own size; throws img::PictureError for
