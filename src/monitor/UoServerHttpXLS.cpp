@@ -143,7 +143,7 @@ bool ContentLengthOf(const std::string& headerLine, std::int64_t& length) {
 
 // ---- the server ------------------------------------------------------------
 
-class THttpSession;
+class TTCPHttpThrdXLS;
 
 class THttpServer {
  public:
@@ -314,10 +314,12 @@ class THttpServer {
   std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(TDrop::Count)> unanswered_{};
 };
 
-// One connection: one request, one answer.
-class THttpSession : public std::enable_shared_from_this<THttpSession> {
+// One connection: one request, one answer. Named after the connection
+// thread of a server with a thread per connection; here it is an object
+// whose steps run on the io thread as the bytes arrive.
+class TTCPHttpThrdXLS : public std::enable_shared_from_this<TTCPHttpThrdXLS> {
  public:
-  THttpSession(THttpServer& server, std::shared_ptr<net::TcpConnection> conn)
+  TTCPHttpThrdXLS(THttpServer& server, std::shared_ptr<net::TcpConnection> conn)
       : server_(server), conn_(std::move(conn)) {}
 
   void Start() {
@@ -368,18 +370,19 @@ class THttpSession : public std::enable_shared_from_this<THttpSession> {
   }
 
   void ReadBody() {
-    if (bodyLength_ <= 0) return Respond();
+    if (bodyLength_ <= 0) return ProcessHttpRequest(request_.Method, Upper(request_.Uri));
     // The body is not used: a large one only holds the connection.
     if (bodyLength_ > HttpMaxBody) return Drop(TDrop::BodyTooLarge);
     conn_->ReceiveBytes(static_cast<std::size_t>(bodyLength_), server_.Options().ReceiveTimeout,
                         [self = shared_from_this()](net::RecvStatus st, std::size_t) {
                           if (st != net::RecvStatus::Ok) return self->Drop(st);
-                          self->Respond();
+                          self->ProcessHttpRequest(self->request_.Method, Upper(self->request_.Uri));
                         });
   }
 
-  void Respond() {
-    const std::string uri = Upper(request_.Uri);
+  // Answers the request for the upper-cased URI (the method is not looked
+  // at): at once, or once the data thread has built what it asks for.
+  void ProcessHttpRequest(const std::string& /*method*/, const std::string& uri) {
     const std::string path = uri.substr(0, uri.find('?'));
     if (uri == "/") return Answer(TRoute::StatusPage, 200, kHtml, Text(StatusPage(server_.Data().Counter())));
     if (uri == "/CASTER.XLSX" || uri == "/DC01") return Await(TRoute::Caster, {TKind::Caster});
@@ -447,7 +450,7 @@ class THttpSession : public std::enable_shared_from_this<THttpSession> {
 };
 
 void THttpServer::OnAccept(std::shared_ptr<net::TcpConnection> c) {
-  std::make_shared<THttpSession>(*this, std::move(c))->Start();
+  std::make_shared<TTCPHttpThrdXLS>(*this, std::move(c))->Start();
 }
 
 // ---- the daemon --------------------------------------------------------------
