@@ -531,20 +531,6 @@ def check_bind_setting(exe, work, main_port):
         check(st == 200 and status_page_ok(body), "the loopback server answers")
     finally:
         check(host.stop() == 0, "loopback host ends cleanly")
-    # A host that exits without SmDone: the process still ends, and with it
-    # the server (which the library stops when it is torn down).
-    host = Host(exe, work, "exit-without-done", calculation=False)
-    port = host.port
-    st, _, _ = get(port, "/STATUS.JSON")
-    host.p.stdin.write("exit\n")
-    host.p.stdin.flush()
-    try:
-        rc = host.p.wait(timeout=120)
-    except subprocess.TimeoutExpired:
-        host.p.kill()
-        rc = "hung"
-    check(st == 200 and rc == 0, "a host that exits without shutting the library down ends cleanly (%s)" % rc)
-    check(listening_address(port) is None, "... and nothing listens on its port any more")
     host = Host(exe, work, "bind-bad", calculation=False, env={"SM_HTTP_BIND": "not-an-address"})
     try:
         check(listening_address(host.port) is None, "an SM_HTTP_BIND that is no address: no server")

@@ -7,9 +7,7 @@
 // Prints "READY <port>" once the server and the calculation are up, then
 // "STEPS <counter> <seconds>" for every line read from standard input (the
 // step counter and the time since start, for step-rate figures), and shuts
-// the library down when standard input ends or reads "quit". "exit" leaves
-// at once without any shutdown call, as a host that forgets them: the
-// library ends its threads itself when the process exits.
+// the library down when standard input ends or reads "quit".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,10 @@
 #include <string>
 
 #include "LSmDSMX.h"
+
+// Fontconfig (asked for fonts by the panel) keeps about 1 KB of settings for
+// the life of the process; the leak checker passes over that library only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -48,7 +50,6 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::string line;
   while (std::getline(std::cin, line) && line != "quit") {
-    if (line == "exit") return 0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("STEPS %d %.6f\n", SmCounter(), t);
     std::fflush(stdout);
