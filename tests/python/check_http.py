@@ -379,7 +379,10 @@ def check_leaving_clients(port):
 
 
 def flood(port, requests, threads, result):
-    """Child process: `requests` requests spread over `threads` threads."""
+    """Child process: `requests` requests spread over `threads` threads. It
+    runs at the lowest priority, so that the step rate measures what the
+    server takes from the calculation rather than what the client does."""
+    os.nice(19)
     paths = [b"/"] * 14 + [b"/STATUS.JSON"] * 3 + [b"/PANEL.PNG", b"/CASTER.XLSX", b"/METRICS"]
     counts = {"ok": 0, "bad": 0}
     lock = threading.Lock()
