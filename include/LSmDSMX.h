@@ -582,6 +582,22 @@ SM_API int32_t SM_CALL SmSBPS(SmBPSBlock Block);
  * folder; 999 when it cannot. */
 SM_API int32_t SM_CALL SmWriteSteel(void);
 
+/* ---- Temperature panel -------------------------------------------------------- */
+
+/* Writes the temperature panel: the field as two filled contour maps along
+ * the caster (across the width and through the thickness), 14 levels from
+ * the coldest temperature shown through the solidus and the liquidus to the
+ * casting temperature, with the segment ends. Gside chooses the sections:
+ * 1 the small-radius face and the narrow face, 3 the large-radius face and
+ * the narrow face, any other value the centre planes.
+ * FileName ending in ".png" gives a PNG picture, ".jpg" or ".jpeg" a JPEG
+ * picture (quality 100), both 1164 x 651 pixels. An empty FileName writes
+ * the panel as a JPEG picture of 11800 x 690 pixels (quality 100, 600 dpi)
+ * into the output directory as "<heat>-<strand>-K-<analysis count>.jpg".
+ * Codes: 0; 2 before SmInit; 3 FileName null; 226 another extension or the
+ * file could not be written (log line E226 with the reason). */
+SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside);
+
 #ifdef __cplusplus
 }
 #endif

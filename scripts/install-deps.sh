@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl python3-pandas
   python3-scipy python3-numpy binutils
+  libasio-dev libcairo2-dev libjpeg-dev libpng-dev fonts-dejavu-core chromium curl
 )
 
 missing=()

@@ -139,6 +139,14 @@ void TInputData::ReadSheets(Workbook& xls) {
 }
 
 void TInputData::SaveXLSX(int iOut, std::string* stream) {
+  Workbook xls = BuildWorkbook();
+  if (iOut == 1 && stream)
+    *stream = xls.SaveToMemory();
+  else
+    xls.Save(OutputPath());
+}
+
+Workbook TInputData::BuildWorkbook() {
   TInitData& init = *Owner;
   Workbook xls;
   xls.RenameSheet(0, "CONFIG");
@@ -161,10 +169,7 @@ void TInputData::SaveXLSX(int iOut, std::string* stream) {
   init.VoSecondaryCooling->GetCurveFromXLS(xls, 1, 11);
   xls.AddSheet("SM_POWDER");
   init.VoMould->VoPowder->GetToXLS(xls, 12);
-  if (iOut == 1 && stream)
-    *stream = xls.SaveToMemory();
-  else
-    xls.Save(OutputPath());
+  return xls;
 }
 
 }  // namespace sm

@@ -34,6 +34,10 @@ class TInputData : public TPersistent {
   // iOut = 1 with a stream: into it, otherwise to the file. Throws when the
   // workbook cannot be written.
   void SaveXLSX(int iOut, std::string* stream);
+  // The workbook SaveXLSX writes, built in memory and not yet written: it
+  // holds values only, so it can be written after the model objects it was
+  // built from have moved on.
+  Workbook BuildWorkbook();
   // Fills the model objects with the built-in caster.
   void ReadInternal();
 

@@ -122,6 +122,8 @@ void TInitData::StartEventLog() {
 
 void TInitData::DoneObjets() {
   try {
+    // The server reads the objects below from threads of its own: it stops first.
+    VTCPHttpDaemonXLS.Release();
     VoTemperature.Release();
     VoBoundaryCondition.Release();
     VoEvalue.Release();
@@ -134,7 +136,6 @@ void TInitData::DoneObjets() {
     VoSteel.Release();
     VoCaster.Release();
     VoSlab.Release();
-    VTCPHttpDaemonXLS.Release();
   } catch (...) {
     LogInterfaceEvent(KindError, 899, "Error Done Temperature Field");
   }

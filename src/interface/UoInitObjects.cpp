@@ -13,6 +13,7 @@
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
 #include "monitor/UoVirValue.h"
+#include "monitor/UoServerHttpXLS.h"
 #include "solver/UoEvalue.h"
 #include "solver/UoSlab.h"
 #include "steel/UoSteel.h"
@@ -27,6 +28,8 @@ void TInitData::CreateObjets() {
     LogInterfaceEvent(KindError, 886, "Error Create Objects");
   }
   try {
+    // The HTTP data server, when a port is given.
+    if (TCPportServer > 0) VTCPHttpDaemonXLS.Adopt(std::make_unique<TTCPHttpDaemonXLS>(this));
     // Model objects, each with this object as its owner.
     VoSlab.Adopt(std::make_unique<TSlab>(this));
     VoCaster.Adopt(std::make_unique<TCaster>(this));

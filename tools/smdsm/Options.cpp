@@ -95,6 +95,12 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const char* v) { return ParseInt(v, o.logLevel) && o.logLevel >= 0 && o.logLevel <= 2; }},
       {"--svg", "FILE", "draw the surface temperatures of the three faces and the shell\nalong the strand (SVG)",
        [](Options& o, const char* v) { return o.svg = v, !o.svg.empty(); }},
+      {"--panel", "FILE", "also write the temperature panel (.png or .jpg)",
+       [](Options& o, const char* v) { return o.panel = v, !o.panel.empty(); }},
+      {"--gside", "N", "panel sections: 0 centre (default), 1 SR face, 3 LR face",
+       [](Options& o, const char* v) { return ParseInt(v, o.gside); }},
+      {"--port", "N", "serve the HTTP data server on port N while running\n(live view: http://localhost:N/LIVE)",
+       [](Options& o, const char* v) { return ParseInt(v, o.port) && o.port > 0 && o.port <= 65535; }},
       {"--quiet", nullptr, "no progress lines on stderr", [](Options& o, const char*) { return o.quiet = true, true; }},
   };
   return rows;
