@@ -121,10 +121,13 @@ struct SteppedField {
   bool steady = false;
 };
 
-// Builds the calculation and steps it `steps` times on this thread, with
-// the boundary conditions of its start (no auxiliary pass).
+// Builds the calculation on a coarse mesh (a seventh of the default's nodes:
+// the comparisons need equal inputs, not a fine field) and steps it `steps`
+// times on this thread, with the boundary conditions of its start (no
+// auxiliary pass).
 SteppedField Steps(int steps) {
   SteppedField run;
+  EXPECT_EQ(SmSetMesh(16, 9, 500), 0);
   EXPECT_EQ(SmInitThread(), 0);
   auto* model = static_cast<TKontiModel*>(Library().Calculation.get());
   if (!model || !model->Prepared()) {
@@ -218,8 +221,8 @@ TEST(DescribeBuiltin, WithoutTheMouldDistributionOnlyTheMouldDiffers) {
   {
     StartFieldScope uniform("UNIFORM");
     LoadBuiltin(pd);
-    ASSERT_EQ(SmGetDimension(&dim), 0);
     loaded = Steps(kSteps);
+    ASSERT_EQ(SmGetDimension(&dim), 0);
     DescribeBuiltin();
     described = Steps(kSteps);
   }
@@ -227,6 +230,7 @@ TEST(DescribeBuiltin, WithoutTheMouldDistributionOnlyTheMouldDiffers) {
   ASSERT_FALSE(described.steady);
   ASSERT_EQ(loaded.end.size(), described.end.size());
   const int nz = dim.nz;
+  ASSERT_EQ(static_cast<std::size_t>(dim.nw) * dim.nh * nz, loaded.end.size());
   const int mould = static_cast<int>(std::ceil(builtin::Caster.MoldHeight / (dim.Length / nz)));
   const int reach = mould + kSteps + 1;
   ASSERT_LT(reach, nz);
@@ -243,9 +247,8 @@ TEST(DescribeBuiltin, WithoutTheMouldDistributionOnlyTheMouldDiffers) {
   EXPECT_EQ(beyond, 0u) << "cells beyond slice " << reach << " differ";
 
   // The steady starts of the same two descriptions differ beyond those
-  // slices too: by up to 49 K, near the solidification front, on the default
-  // mesh (metallurgical lengths 14307 and 14355 mm, 0.33 % apart); the band
-  // asks for a fifth of that.
+  // slices too: by up to 33 K, near the solidification front (49 K on the
+  // default mesh); the band asks for a third of that.
   {
     StartFieldScope steady("STEADY");
     LoadBuiltin(pd);
