@@ -168,12 +168,21 @@ SmCoolingCurveBlock = block("SmCoolingCurveBlock", 296, [
     ("Curve", 0, c_i32), ("Loop", 4, c_i32)] + doubles(["Intensity", "ChC_Min_O", "ChC_Max_O"], 8) + [
     ("Speed", 32, c_dbl * 11), ("Flow", 120, c_dbl * 11)])
 
+# ---- plant layout for what-if hosts ------------------------------------------
+
+SmCasterLayout = block("SmCasterLayout", 48, doubles(
+    ["MoldHeight", "Length", "UnbendingPoint", "EndOfCage"], 0) + [
+    ("Segments", 32, c_i32), ("Loops", 36, c_i32), ("Reserved", 40, c_i32 * 2)])
+
+# Name: UTF-8, zero-terminated (item.Name.decode()).
+SmPlantItem = block("SmPlantItem", 80, [("Start", 0, c_dbl), ("End", 8, c_dbl), ("Name", 16, ctypes.c_char * 64)])
+
 BLOCKS = {cls.__name__: cls for cls in [
     SmMoldBlock, SmMoldCoolingBlock, SmSecondaryCoolingBlock, SmStrandBlock, SmRollerCoolingBlock,
     SmDimensionRecord, SmCasterBlock, SmCasterPyrometersBlock, SmMoldDescriptionBlock, SmBPSLocBlock,
     SmBPSBlock, SmSegmentLocBlock, SmNozzleLocBlock, SmRollerLocBlock, SmNozzleBlock,
     SmCoolingLoopBlock, SmElementLimits, SmStandardSteelBlock, SmCompositionBlock,
-    SmCoefPFZoneBlock, SmCoolingCurveBlock]}
+    SmCoefPFZoneBlock, SmCoolingCurveBlock, SmCasterLayout, SmPlantItem]}
 
 # ---- exports: name -> (result type, argument types) --------------------------
 
@@ -232,6 +241,8 @@ EXPORTS = {
     "SmLiquidLength": (c_dbl, []),
     "SmTemperatureUnBendig": (c_dbl, []),
     "SmTemperatureEnd": (c_dbl, []),
+    "SmLiquidAtMachineEnd": (c_i32, []),                    # 1 liquid at the end, 0 solid, -1 not known yet
+    "SmGetVirtualValues": (c_i32, [P(c_dbl), c_i32]),       # trend channels 0 .. Count-1
     # data exchange
     "SmInputData": (c_i32, [c_char16_p]),
     "SmOutputData": (c_i32, [c_char16_p]),
@@ -253,6 +264,14 @@ EXPORTS = {
     "SmParameters": (c_i32, [P(c_dbl)]),                    # 20 doubles
     "SmCoefPFZone": (c_i32, [SmCoefPFZoneBlock]),
     "SmRCoolingCurve": (c_i32, [SmCoolingCurveBlock]),
+    # plant layout, cooling curves and mesh for what-if hosts
+    "SmGetCasterLayout": (c_i32, [P(SmCasterLayout)]),
+    "SmGetSegmentInfo": (c_i32, [c_i32, P(SmPlantItem)]),   # zero-based segment, the mould first
+    "SmGetLoopLayout": (c_i32, [c_i32, P(SmPlantItem)]),    # zero-based loop
+    "SmGetCurveFlow": (c_i32, [c_i32, c_dbl, P(c_dbl)]),    # loop, casting speed, flow out
+    "SmGetMoldCooling": (c_i32, [c_i32, P(SmMoldCoolingBlock)]),  # 0 in use, 1 configured
+    "SmGetSecondaryCooling": (c_i32, [P(SmSecondaryCoolingBlock)]),
+    "SmSetMesh": (c_i32, [c_i32, c_i32, c_i32]),            # nw, nh, nz; 0 keeps a count
 }
 
 

@@ -5,9 +5,16 @@
  *
  * The layout derived from the description (mesh, zone and segment borders,
  * pyrometers, loop flows) must be the same bit for bit. The mould heat-flux
- * distribution of the built-in caster has no export, so the two fields
- * differ in the mould and below it; the metallurgical lengths of the two
- * steady states must agree within 1 %.
+ * distribution of the built-in caster has no export (a described caster
+ * takes the mould's default distribution), so the two fields differ in the
+ * mould and, through the shell leaving it, below it; the metallurgical
+ * lengths of the two steady states must agree within 1 % (measured: 14307
+ * and 14355 mm on the default mesh, 0.33 %).
+ *
+ * Both calculations start from the steady state of the strand (no stored
+ * field: SmInitThread marches it) and run a few output intervals with both
+ * threads of the library: the metallurgical length must stay where the start
+ * put it (within 1 mm), which shows that the states compared are steady.
  *
  * Arguments: a work directory (created; logs and workbooks go there). */
 #include <math.h>
@@ -70,40 +77,53 @@ static void read_layout(Layout *l) {
   }
 }
 
-/* Runs until the metallurgical length is steady, or the limit passes, and
- * returns it (-1 when not steady). The strand between the meniscus and the
- * end of the pool has then been cast after the start (the model time is
- * beyond 1.1 times the pool length over the speed), and the length changes
- * by less than 5 mm over ten successive looks one output interval apart. */
-static double run_to_steady(double limit_seconds) {
-  double start = now(), last = -1, ml = -1;
-  int stable = 0, last_counter = SmCounter();
-  while (now() - start < limit_seconds) {
-    int counter;
-    double cast;
-    pause_ms(20);
-    counter = SmCounter();
-    if (counter - last_counter < 8) continue; /* one output interval */
-    last_counter = counter;
-    ml = SmMetalurgicalLength();
-    /* Steps of 0.5 s and 0.75 s alternate: 0.625 s of model time per step. */
-    cast = counter * 0.625 * kBuiltinCastingSpeed / 60.0 * 1000.0;
-    if (cast >= 1.1 * ml && ml > 0 && last > 0 && fabs(ml - last) < 5)
-      ++stable;
-    else
-      stable = 0;
-    last = ml;
-    if (stable >= 10) return ml;
+enum { kOutputSteps = 8 }; /* steps of the calculation per output */
+
+/* The steady start of a calculation and where the running calculation
+ * holds it. */
+typedef struct Run {
+  Layout layout;
+  double ml_start; /* metallurgical length the start field gives */
+  double ml;       /* after five output intervals of both threads */
+} Run;
+
+/* Waits until the calculation has stepped `outputs` more output intervals
+ * and returns the metallurgical length then, or -1 when the deadline passes
+ * first. */
+static double after_outputs(int outputs, double deadline_seconds) {
+  const double deadline = now() + deadline_seconds;
+  const int until = SmCounter() + outputs * kOutputSteps;
+  while (SmCounter() < until) {
+    if (now() > deadline) {
+      fprintf(stderr, "%d steps of %d within %.0f s\n", SmCounter(), until, deadline_seconds);
+      return -1;
+    }
+    pause_ms(5);
   }
-  fprintf(stderr, "no steady state within %.0f s (%d steps, length %.1f)\n", limit_seconds, SmCounter(), ml);
-  return -1;
+  return SmMetalurgicalLength();
+}
+
+/* Builds the calculation of the caster described so far from its steady
+ * start and runs it with both threads for five output intervals. */
+static void run(Run *r) {
+  CHECK(SmInitThread() == 0);
+  read_layout(&r->layout);
+  r->ml_start = SmMetalurgicalLength();
+  CHECK(SmStartThread() == 0);
+  r->ml = after_outputs(5, 600);
+  CHECK(SmStopThread() == 0);
+  CHECK(SmDoneThread() == 0);
+  printf("metallurgical length %.4f mm at the start, %.4f mm after %d steps\n", r->ml_start, r->ml, SmCounter());
+  CHECK(r->ml_start > 0 && r->ml > 0);
+  /* Steady: it stands still within 1 mm, as smdsm asks of a steady state
+   * (measured: 0.00002 mm over the five intervals). */
+  CHECK(fabs(r->ml - r->ml_start) <= 1.0);
 }
 
 int main(int argc, char **argv) {
   char dir[1024], logdir[1200], path[1300], stored[1300];
   uint16_t name[1400];
-  Layout described, loaded;
-  double ml_described, ml_loaded, limit = 900;
+  Run described, loaded;
   const char *base = argc > 1 ? argv[1] : "c_describe_work";
   int i;
 
@@ -114,7 +134,9 @@ int main(int argc, char **argv) {
   snprintf(logdir, sizeof logdir, "%s/log/qvelt", dir);
   mkdir(logdir, 0755);
   setenv("projectdir", dir, 1);
-  /* The enthalpy field a run stores would start the next one ahead. */
+  /* The steady start, whatever the environment says. */
+  setenv("SM_START_FIELD", "STEADY", 1);
+  /* The enthalpy field a run stores would be taken instead. */
   snprintf(stored, sizeof stored, "%s/EEEX01.BIN", logdir);
   remove(stored);
 
@@ -131,47 +153,37 @@ int main(int argc, char **argv) {
     CHECK(f != NULL);
     if (f) fclose(f);
   }
-  CHECK(SmInitThread() == 0);
-  read_layout(&described);
-  CHECK(SmStartThread() == 0);
-  ml_described = run_to_steady(limit);
-  CHECK(SmStopThread() == 0);
-  CHECK(SmDoneThread() == 0);
+  run(&described);
   CHECK(SmDone() == 0);
 
-  /* 2. The configuration workbook path, from the same uniform start. */
+  /* 2. The configuration workbook path. */
   remove(stored);
   CHECK(SmInit(1, 1, 0) == 0);
   snprintf(path, sizeof path, "%s/none.xlsx", dir);
   utf16(path, name, sizeof name / sizeof name[0]);
   CHECK(SmInputData(name) == 115); /* no workbook there: the built-in caster */
-  CHECK(SmInitThread() == 0);
-  read_layout(&loaded);
-  CHECK(SmStartThread() == 0);
-  ml_loaded = run_to_steady(limit);
-  CHECK(SmStopThread() == 0);
-  CHECK(SmDoneThread() == 0);
+  run(&loaded);
   CHECK(SmDone() == 0);
 
-  CHECK(memcmp(&described.dim, &loaded.dim, sizeof described.dim) == 0);
+  CHECK(memcmp(&described.layout.dim, &loaded.layout.dim, sizeof described.layout.dim) == 0);
   for (i = 0; i < 85; ++i) {
-    if (memcmp(&described.zdim[i], &loaded.zdim[i], sizeof(double)) != 0) {
-      fprintf(stderr, "zone data %d: %.17g described, %.17g loaded\n", i, described.zdim[i], loaded.zdim[i]);
+    const double d = described.layout.zdim[i], l = loaded.layout.zdim[i];
+    if (memcmp(&d, &l, sizeof(double)) != 0) {
+      fprintf(stderr, "zone data %d: %.17g described, %.17g loaded\n", i, d, l);
       failures++;
     }
   }
   for (i = 0; i < kBuiltinLoopCount; ++i) {
-    if (memcmp(described.loops[i], loaded.loops[i], sizeof described.loops[i]) != 0) {
-      fprintf(stderr, "loop %d: flow %g / %g, pressure %g / %g, coefficient %g / %g\n", i + 1,
-              described.loops[i][0], loaded.loops[i][0], described.loops[i][1], loaded.loops[i][1],
-              described.loops[i][2], loaded.loops[i][2]);
+    const double *d = described.layout.loops[i], *l = loaded.layout.loops[i];
+    if (memcmp(d, l, sizeof described.layout.loops[i]) != 0) {
+      fprintf(stderr, "loop %d: flow %g / %g, pressure %g / %g, coefficient %g / %g\n", i + 1, d[0], l[0], d[1],
+              l[1], d[2], l[2]);
       failures++;
     }
   }
-  CHECK(ml_described > 0 && ml_loaded > 0);
   printf("metallurgical length: %.1f mm described export by export, %.1f mm from the workbook path (%.3f %%)\n",
-         ml_described, ml_loaded, 100.0 * (ml_described - ml_loaded) / ml_loaded);
-  CHECK(fabs(ml_described - ml_loaded) <= 0.01 * ml_loaded);
+         described.ml, loaded.ml, 100.0 * (described.ml - loaded.ml) / loaded.ml);
+  CHECK(fabs(described.ml - loaded.ml) <= 0.01 * loaded.ml);
 
   if (failures) {
     fprintf(stderr, "%d check(s) failed\n", failures);

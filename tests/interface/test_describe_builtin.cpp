@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BuiltinDescription.h"
 #include "LSmDSMX.h"
 #include "boundary/UoMould.h"
 #include "config/BuiltinTables.h"
+#include "core/UoDef.h"
 #include "core/UoInit.h"
 #include "platform/Workbook.h"
 #include "solver/UhAuxKmodel.h"
@@ -89,25 +92,65 @@ void GiveMouldDistribution() {
     }
 }
 
-// Builds the calculation and steps it `steps` times on this thread, with
-// the boundary conditions of its start (no auxiliary pass), and returns the
-// temperature field; `early`, when given, receives it after `earlySteps`.
-std::vector<double> Steps(int steps, std::vector<double>* early = nullptr, int earlySteps = 0) {
+// Sets the start field a host asks for (SM_START_FIELD) for the life of the
+// object, so that a test does not depend on the environment it runs in.
+class StartFieldScope {
+ public:
+  explicit StartFieldScope(const char* value) {
+    if (const char* old = std::getenv(StartFieldVariable)) had_ = true, old_ = old;
+    setenv(StartFieldVariable, value, 1);
+  }
+  ~StartFieldScope() {
+    if (had_)
+      setenv(StartFieldVariable, old_.c_str(), 1);
+    else
+      unsetenv(StartFieldVariable);
+  }
+  StartFieldScope(const StartFieldScope&) = delete;
+  StartFieldScope& operator=(const StartFieldScope&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// A calculation stepped on this thread: its start field, the field after
+// the steps, and whether it started from the steady state of the strand.
+struct SteppedField {
+  std::vector<double> start, end;
+  bool steady = false;
+};
+
+// Builds the calculation on a coarse mesh (a seventh of the default's nodes:
+// the comparisons need equal inputs, not a fine field) and steps it `steps`
+// times on this thread, with the boundary conditions of its start (no
+// auxiliary pass).
+SteppedField Steps(int steps) {
+  SteppedField run;
+  EXPECT_EQ(SmSetMesh(16, 9, 500), 0);
   EXPECT_EQ(SmInitThread(), 0);
   auto* model = static_cast<TKontiModel*>(Library().Calculation.get());
   if (!model || !model->Prepared()) {
     ADD_FAILURE() << "no calculation";
-    return {};
+    return run;
   }
   model->ReCalcWrite()->Terminate();
   const auto& k = model->Kernel();
-  for (int s = 0; s < steps; ++s) {
-    if (early && s == earlySteps) early->assign(k.T(), k.T() + k.Cells());
-    model->DoStep();
-  }
-  std::vector<double> t(k.T(), k.T() + k.Cells());
+  run.steady = model->SteadyStart();
+  run.start.assign(k.T(), k.T() + k.Cells());
+  for (int s = 0; s < steps; ++s) model->DoStep();
+  run.end.assign(k.T(), k.T() + k.Cells());
   EXPECT_EQ(SmDoneThread(), 0);
-  return t;
+  return run;
+}
+
+// Number of cells whose temperatures differ in a bit, and the first of them.
+std::size_t BitDifferences(const std::vector<double>& a, const std::vector<double>& b, std::size_t& first) {
+  std::size_t differ = 0;
+  first = a.size();
+  for (std::size_t c = 0; c < a.size() && c < b.size(); ++c)
+    if (std::memcmp(&a[c], &b[c], sizeof(double)) != 0 && !differ++) first = c;
+  return differ;
 }
 
 struct Done {
@@ -136,49 +179,91 @@ TEST(DescribeBuiltin, ExportsCarryEveryValueTheCalculationUses) {
   EXPECT_NE(loaded.at("mould.grid[0].W10"), described.at("mould.grid[0].W10"));
 }
 
+// From the steady start the whole strand depends on the boundary conditions
+// along the whole strand: equal start fields and equal fields 240 steps on
+// show that the description carries everything the march and the time step
+// use, once the mould distribution is given.
 TEST(DescribeBuiltin, SameFieldBitForBitOnceTheMouldDistributionIsGiven) {
   smtest::ProjectDir pd;
   Done done;
-  constexpr int kSteps = 240;      // 30 output intervals, 150 s of casting
-  constexpr int kEarlySteps = 80;  // 10 output intervals
+  StartFieldScope steady("STEADY");
+  constexpr int kSteps = 240;  // 30 output intervals, 150 s of casting
   LoadBuiltin(pd);
-  std::vector<double> loadedEarly;
-  const std::vector<double> loaded = Steps(kSteps, &loadedEarly, kEarlySteps);
+  const SteppedField loaded = Steps(kSteps);
   DescribeBuiltin();
   GiveMouldDistribution();
-  const std::vector<double> described = Steps(kSteps);
-  ASSERT_EQ(loaded.size(), described.size());
-  ASSERT_FALSE(loaded.empty());
-  std::size_t differ = 0, first = loaded.size();
-  for (std::size_t c = 0; c < loaded.size(); ++c)
-    if (std::memcmp(&loaded[c], &described[c], sizeof(double)) != 0) {
-      if (!differ++) first = c;
-    }
-  EXPECT_EQ(differ, 0u) << "first at cell " << first << ": " << loaded[first] << " loaded, " << described[first]
-                        << " described";
+  const SteppedField described = Steps(kSteps);
+  ASSERT_TRUE(loaded.steady);
+  ASSERT_TRUE(described.steady);
+  ASSERT_EQ(loaded.end.size(), described.end.size());
+  ASSERT_FALSE(loaded.end.empty());
+  for (const auto& [what, a, b] : {std::tuple{"start field", &loaded.start, &described.start},
+                                   std::tuple{"after the steps", &loaded.end, &described.end}}) {
+    std::size_t first = 0;
+    const std::size_t differ = BitDifferences(*a, *b, first);
+    EXPECT_EQ(differ, 0u) << what << ": first at cell " << first << ": " << (*a)[first] << " loaded, "
+                          << (*b)[first] << " described";
+  }
+}
 
-  // Without it the mould cools in another pattern: the fields differ where
-  // the strand is in the mould and in the slices the explicit step has
-  // reached from there (one slice per step), and nowhere else.
-  DescribeBuiltin();
+// Without the mould distribution the mould cools in another pattern. The
+// steady start carries that down the whole strand (the shell leaves the
+// mould with another thickness), so the uniform start is what shows that
+// the mould is the only difference: from it a difference travels one slice
+// per step, and the fields must agree beyond the mould and the slices the
+// steps have reached from there.
+TEST(DescribeBuiltin, WithoutTheMouldDistributionOnlyTheMouldDiffers) {
+  smtest::ProjectDir pd;
+  Done done;
+  constexpr int kSteps = 80;  // 10 output intervals
   SmDimensionRecord dim{};
-  ASSERT_EQ(SmGetDimension(&dim), 0);
-  const std::vector<double> plain = Steps(kEarlySteps);
-  ASSERT_EQ(plain.size(), loadedEarly.size());
+  SteppedField loaded, described, loadedSteady, describedSteady;
+  {
+    StartFieldScope uniform("UNIFORM");
+    LoadBuiltin(pd);
+    loaded = Steps(kSteps);
+    ASSERT_EQ(SmGetDimension(&dim), 0);
+    DescribeBuiltin();
+    described = Steps(kSteps);
+  }
+  ASSERT_FALSE(loaded.steady);
+  ASSERT_FALSE(described.steady);
+  ASSERT_EQ(loaded.end.size(), described.end.size());
   const int nz = dim.nz;
-  const int reach = static_cast<int>(std::ceil(builtin::Caster.MoldHeight / (dim.Length / nz))) + kEarlySteps + 1;
+  ASSERT_EQ(static_cast<std::size_t>(dim.nw) * dim.nh * nz, loaded.end.size());
+  const int mould = static_cast<int>(std::ceil(builtin::Caster.MoldHeight / (dim.Length / nz)));
+  const int reach = mould + kSteps + 1;
   ASSERT_LT(reach, nz);
   double largest = 0;
   std::size_t beyond = 0;
-  for (std::size_t c = 0; c < plain.size(); ++c) {
+  for (std::size_t c = 0; c < loaded.end.size(); ++c) {
     const int k = static_cast<int>(c % static_cast<std::size_t>(nz));
     if (k < reach)
-      largest = std::max(largest, std::fabs(plain[c] - loadedEarly[c]));
+      largest = std::max(largest, std::fabs(loaded.end[c] - described.end[c]));
     else
-      beyond += std::memcmp(&plain[c], &loadedEarly[c], sizeof(double)) != 0;
+      beyond += std::memcmp(&loaded.end[c], &described.end[c], sizeof(double)) != 0;
   }
   EXPECT_GT(largest, 1.0);
   EXPECT_EQ(beyond, 0u) << "cells beyond slice " << reach << " differ";
+
+  // The steady starts of the same two descriptions differ beyond those
+  // slices too: by up to 33 K, near the solidification front (49 K on the
+  // default mesh); the band asks for a third of that.
+  {
+    StartFieldScope steady("STEADY");
+    LoadBuiltin(pd);
+    loadedSteady = Steps(0);
+    DescribeBuiltin();
+    describedSteady = Steps(0);
+  }
+  ASSERT_TRUE(loadedSteady.steady);
+  ASSERT_TRUE(describedSteady.steady);
+  double steadyBeyond = 0;
+  for (std::size_t c = 0; c < loadedSteady.start.size(); ++c)
+    if (static_cast<int>(c % static_cast<std::size_t>(nz)) >= reach)
+      steadyBeyond = std::max(steadyBeyond, std::fabs(loadedSteady.start[c] - describedSteady.start[c]));
+  EXPECT_GT(steadyBeyond, 10.0);
+  RecordProperty("steady_start_largest_difference_beyond_reach_K", std::to_string(steadyBeyond));
 }
 
 TEST(DescribeBuiltin, WorkbookOfTheDescriptionReadsBackToTheSameConfiguration) {

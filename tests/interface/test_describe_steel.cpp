@@ -34,26 +34,72 @@ SmStandardSteelBlock Block(const std::string& text) { return describetest::Steel
 
 ToSteel& Steel() { return *Library().InitData->VoSteel; }
 
-// The built-in property text with every data line changed by `edit` (the
-// fields split at blanks) and the carbon of the header set to `carbon`.
-std::string EditedText(const std::function<void(std::vector<std::string>&)>& edit, const char* carbon = "0.0450") {
+using Row = std::vector<std::string>;  // the fields of a data line, split at blanks
+
+// The built-in property text with its data rows (hottest first) changed by
+// `edit` and the carbon of the header set to `carbon`.
+std::string EditedText(const std::function<void(std::vector<Row>&)>& edit, const char* carbon = "0.0450") {
   std::istringstream in{std::string(IdsBuiltinText())};
   std::string line, out;
+  std::vector<Row> rows;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] != '#') {
       std::istringstream f(line);
-      std::vector<std::string> fields;
+      Row& fields = rows.emplace_back();
       for (std::string x; f >> x;) fields.push_back(x);
-      edit(fields);
-      line.clear();
-      for (const auto& x : fields) line += (line.empty() ? "" : " ") + x;
-    } else if (const auto at = line.find("C  = "); at != std::string::npos) {
-      line.replace(at + 5, 6, carbon);
+      continue;
     }
+    if (const auto at = line.find("C  = "); at != std::string::npos) line.replace(at + 5, 6, carbon);
+    out += line + "\r\n";
+  }
+  edit(rows);
+  for (const Row& fields : rows) {
+    line.clear();
+    for (const auto& x : fields) line += (line.empty() ? "" : " ") + x;
     out += line + "\r\n";
   }
   return out;
+}
+
+double Field(const Row& row, int column) { return std::stod(row[static_cast<std::size_t>(column)]); }
+bool Marks(const Row& row, const char* event) { return row.size() > 8 && row[8].find(event) != std::string::npos; }
+
+// The phase change of the built-in table moved down: the liquidus row by
+// `liquidus` K and the solidus row by `solidus` K, the rows between them
+// spread evenly over the new interval, as the table of a steel with more
+// carbon has it. The liquid and the solid keep their enthalpy at a given
+// temperature: the liquid rows stay as they are, the solid rows the new
+// mushy zone covers go, and each mushy row gives up the sensible heat of
+// its move (the liquid's heat capacity at the liquidus, the solid's
+// enthalpy at the new solidus).
+void LowerPhaseChange(std::vector<Row>& rows, double liquidus, double solidus) {
+  std::size_t liq = rows.size(), sol = rows.size();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (liq == rows.size() && Marks(rows[r], "LIQ")) liq = r;
+    if (sol == rows.size() && Marks(rows[r], "SOL")) sol = r;
+  }
+  ASSERT_LT(liq, sol);
+  ASSERT_LT(sol + 1, rows.size());
+  const double tl = Field(rows[liq], 0), ts = Field(rows[sol], 0);
+  const double newTl = tl - liquidus, newTs = ts - solidus;
+  // Enthalpy of the solid at the new solidus, between the rows around it.
+  std::size_t below = sol + 1;
+  while (below < rows.size() && Field(rows[below], 0) >= newTs) ++below;
+  ASSERT_LT(below, rows.size());
+  const Row& a = rows[below - 1];
+  const Row& b = rows[below];
+  const double solidH =
+      Field(b, 1) + (Field(a, 1) - Field(b, 1)) * (newTs - Field(b, 0)) / (Field(a, 0) - Field(b, 0));
+  const double hl = Field(rows[liq], 2) * liquidus;  // J/g given up at the liquidus
+  const double hs = Field(rows[sol], 1) - solidH;    // and at the solidus
+  for (std::size_t r = liq; r <= sol; ++r) {
+    const double f = (Field(rows[r], 0) - ts) / (tl - ts);  // 1 at the liquidus, 0 at the solidus
+    const double h = Field(rows[r], 1) - (hs + (hl - hs) * f);
+    rows[r][0] = std::to_string(newTs + f * (newTl - newTs));
+    rows[r][1] = std::to_string(h);
+  }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(sol) + 1, rows.begin() + static_cast<std::ptrdiff_t>(below));
 }
 
 struct Done {
@@ -124,7 +170,9 @@ TEST(DescribeSteel, CalculationTablesFollowTheSteelAtOnce) {
 
   // Enthalpies 10 % higher: the per-degree table of the calculation follows
   // with the call, the time step takes it with its next step.
-  const std::string text = EditedText([](std::vector<std::string>& f) { f[1] = std::to_string(1.1 * std::stod(f[1])); });
+  const std::string text = EditedText([](std::vector<Row>& rows) {
+    for (Row& f : rows) f[1] = std::to_string(1.1 * std::stod(f[1]));
+  });
   ASSERT_EQ(SmStandardSteelUM(Block(text)), 0);
   const double after = model->EPOLE0[1500][0];
   EXPECT_NEAR(after / before, 1.1, 1e-6);  // %f of the edit keeps 6 decimals of J/g
@@ -156,7 +204,7 @@ TEST(DescribeSteel, CalculationTablesFollowTheSteelAtOnce) {
 
 // A steel with more carbon given while both threads run: the liquidus drops
 // at once, and the solidification front moves down the strand within a few
-// output intervals.
+// output intervals, as far as the lower solidus of its property table says.
 TEST(DescribeSteel, ChangeWhileRunningMovesTheMetallurgicalLength) {
   smtest::ProjectDir pd;
   Done done;
@@ -164,11 +212,13 @@ TEST(DescribeSteel, ChangeWhileRunningMovesTheMetallurgicalLength) {
   ASSERT_EQ(DescribeBuiltinCaster(), 0);
   // Slowly, so that the strand carries the field along by less than 20 mm
   // per output interval.
-  ASSERT_EQ(SmSTechnology(1560, 0.2, 100, 3, 1), 0);
+  constexpr double kSpeed = 0.2;  // m/min
+  ASSERT_EQ(SmSTechnology(1560, kSpeed, 100, 3, 1), 0);
 
   // Start field: 1560 degC at the meniscus falling linearly to 1000 degC at
   // the end, stored where the calculation looks for its last field.
   constexpr double kTop = 1560, kEnd = 1000;
+  double length = 0;  // from the first slice to the last, mm
   {
     std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
     TTemperatureFile& field = *Library().InitData->VoTemperature;
@@ -184,6 +234,11 @@ TEST(DescribeSteel, ChangeWhileRunningMovesTheMetallurgicalLength) {
     field.WriteEntalphiBLOB();
   }
   ASSERT_EQ(SmInitThread(), 0);
+  {
+    SmDimensionRecord dim{};
+    ASSERT_EQ(SmGetDimension(&dim), 0);
+    length = (dim.nz - 1) * dim.dz;
+  }
   ASSERT_EQ(SmStartThread(), 0);
 
   auto waitFor = [](const std::function<bool()>& done, int outputs) {
@@ -193,27 +248,63 @@ TEST(DescribeSteel, ChangeWhileRunningMovesTheMetallurgicalLength) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();
   };
+  auto modelTime = [] {
+    double v[3] = {};
+    SmGetVirtualValues(v, 3);
+    return v[2];  // s
+  };
   // The first output goes out before the first auxiliary pass has given the
   // calculation its operating mode (an empty strand); from the third on the
-  // front lies in the start field, about 1.6 m below the meniscus.
+  // front lies in the start field, where the ramp crosses the table's
+  // solidus: (1560 - 1504.55) K / 560 K of the strand, 2.1 m below the
+  // meniscus.
   ASSERT_TRUE(waitFor([] { return SmCounter() >= 24 && SmMetalurgicalLength() > 1000; }, 10));
   const double ml = SmMetalurgicalLength();
+  const double before = modelTime();
   const double tl = SmTemperatureLiquidus(), ts = SmTemperatureSolidus();
+  // Lengths and model time are read one after the other while the threads
+  // run: the length may come from an analysis an output interval or two
+  // older than the time (17 mm of strand each). Measured: 1 mm off before
+  // the change, 5 mm after it; the bands allow 50 mm.
+  constexpr double kBand = 50;
+  const double mmPerSecond = kSpeed / 60 * 1000;
+  EXPECT_NEAR(ml, (kTop - 1504.55) / (kTop - kEnd) * length + mmPerSecond * before, kBand)
+      << "the front where the start field crosses the table's solidus";
 
   // C 0.045 -> 0.30 wt%: liquidus 22.83 K and solidus 64.0 K lower by the
   // composition formulas (the liquidus 0.54 K less so: the text has no
-  // nitrogen, the described composition had 0.006 %). The property table
-  // stays, so the field keeps its temperatures and the solidus isotherm
-  // moves 64 K / (560 K / 21.47 m), about 2.45 m, down the strand.
-  const std::string text = EditedText([](std::vector<std::string>&) {}, "0.3000");
+  // nitrogen, the described composition had 0.006 %), and the phase change
+  // of the property table, which the calculation and the fronts follow,
+  // lowered as much. The field keeps its enthalpies and the solid its
+  // enthalpy at a temperature: the front moves at once to where the start
+  // field was 64 K below the old solidus, 64 K / 560 K of the strand further
+  // down (2.46 m), and with the strand from then on.
+  constexpr double kLiquidus = 22.83 - 0.54, kSolidus = 64.0;
+  const std::string text =
+      EditedText([](std::vector<Row>& rows) { LowerPhaseChange(rows, kLiquidus, kSolidus); }, "0.3000");
   SmStandardSteelBlock b = Block(text);
   ASSERT_EQ(SmStandardSteelUM(b), 0);
-  EXPECT_NEAR(SmTemperatureLiquidus(), tl - 22.83 + 0.54, 0.01);
-  EXPECT_NEAR(SmTemperatureSolidus(), ts - 64.0, 0.01);
-  // Within five output intervals the front is more than half of that further.
-  EXPECT_TRUE(waitFor([ml] { return SmMetalurgicalLength() > ml + 1200; }, 5))
+  EXPECT_NEAR(SmTemperatureLiquidus(), tl - kLiquidus, 0.01);
+  EXPECT_NEAR(SmTemperatureSolidus(), ts - kSolidus, 0.01);
+  {
+    std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
+    EXPECT_NEAR(Steel().FTLikvidusIDS, 1532.08 - kLiquidus, 1e-6);
+    EXPECT_NEAR(Steel().FTsolidusIDS, 1504.55 - kSolidus, 1e-6);
+  }
+  const double move = kSolidus / (kTop - kEnd) * length;
+  ASSERT_TRUE(waitFor([&] { return SmMetalurgicalLength() > ml + 0.5 * move; }, 5))
       << "metallurgical length " << ml << " mm before, " << SmMetalurgicalLength() << " mm after";
+  // Read once more an output interval later (the solid keeps its
+  // temperatures, so a field stepped with the old tables has the new front
+  // at the same place).
+  const int next = SmCounter() + 8;
+  ASSERT_TRUE(waitFor([next] { return SmCounter() >= next; }, 2));
+  const double after = SmMetalurgicalLength();
+  const double carried = mmPerSecond * (modelTime() - before);
+  const double error = after - ml - carried - move;
+  EXPECT_LT(std::fabs(error), kBand) << "metallurgical length " << ml << " mm before, " << after << " mm after, "
+                                     << carried << " mm carried with the strand, " << move << " mm expected";
   RecordProperty("metallurgical_length_before_mm", std::to_string(ml));
-  RecordProperty("metallurgical_length_after_mm", std::to_string(SmMetalurgicalLength()));
-  RecordProperty("steps_after_change", std::to_string(SmCounter()));
+  RecordProperty("metallurgical_length_after_mm", std::to_string(after));
+  RecordProperty("error_mm", std::to_string(error));
 }

@@ -5,9 +5,10 @@
 
 Checks that the module declares every export of the library and nothing it
 lacks, describes part of the built-in caster through the exports (width,
-pyrometers, a cooling loop, a nozzle row), lets the calculation run a few
-output intervals and reads the results: every block crosses the interface at
-the byte offsets the module gives it, or a value lands in the wrong place.
+pyrometers, a cooling loop, a nozzle row, the mesh), reads the plant layout
+the what-if queries give, lets the calculation run a few output intervals and
+reads the results and the trend channels: every block crosses the interface
+at the byte offsets the module gives it, or a value lands in the wrong place.
 
 Exit code 0 on success, 1 on a failed check.
 """
@@ -69,6 +70,25 @@ def main():
 
         # The built-in caster, then part of it described anew.
         check(sm.SmInputData(lm.utf16(os.path.join(workdir, "none.xlsx"))) == 115, "built-in caster")
+        layout = lm.SmCasterLayout()
+        check(sm.SmGetCasterLayout(ctypes.byref(layout)) == 0, "SmGetCasterLayout")
+        check((layout.MoldHeight, layout.Length, layout.UnbendingPoint, layout.EndOfCage, layout.Segments,
+               layout.Loops) == (900.0, 21566.0, 13211.0, 18811.0, 14, 17), "caster layout")
+        item = lm.SmPlantItem()
+        check(sm.SmGetSegmentInfo(1, ctypes.byref(item)) == 0, "SmGetSegmentInfo")
+        check((item.Name, item.Start, item.End) == (b"Seg.0", 900.0, 2050.0),
+              "segment 1: %r %r .. %r" % (item.Name, item.Start, item.End))
+        check(sm.SmGetSegmentInfo(14, ctypes.byref(item)) == 205, "segment 14 refused")
+        check(sm.SmGetLoopLayout(0, ctypes.byref(item)) == 0, "SmGetLoopLayout")
+        check(item.Name == b"Foot rolls and narrow faces" and 900 < item.Start <= item.End,
+              "loop 1: %r %r .. %r" % (item.Name, item.Start, item.End))
+        flow = ctypes.c_double(-1)
+        check(sm.SmGetCurveFlow(0, 0.7, ctypes.byref(flow)) == 0, "SmGetCurveFlow")
+        check(math.isclose(flow.value, (278.1 + 343.5) / 2), "curve flow of loop 1 at 0.7 m/min: %r" % flow.value)
+        mould = lm.SmMoldCoolingBlock()
+        check(sm.SmGetMoldCooling(1, ctypes.byref(mould)) == 0, "SmGetMoldCooling")
+        check((mould.TwInput, mould.FlowSR, mould.FlowRight) == (32.0, 4200.0, 500.0),
+              "configured mould water %r, %r, %r" % (mould.TwInput, mould.FlowSR, mould.FlowRight))
         check(sm.SmSetWidth(1200.0) == 0, "SmSetWidth")
         pyro = lm.SmCasterPyrometersBlock(Count=2)
         pyro.Side[0], pyro.Side[1] = 1, 3
@@ -77,6 +97,10 @@ def main():
         loop = lm.SmCoolingLoopBlock(Loop=3, Flow=150.5, PressureWater=3.5, Corection=1.0, Speed=1.0,
                                      NumberNozzles=40, MinFlow=30.0, MaxFlow=300.0, Twater=28.0, Tambient=40.0)
         check(sm.SmSecondaryCooling(loop) == 0, "SmSecondaryCooling")
+        sprays = lm.SmSecondaryCoolingBlock()
+        check(sm.SmGetSecondaryCooling(ctypes.byref(sprays)) == 0, "SmGetSecondaryCooling")
+        check((sprays.Flow[2], sprays.Pressure[2], sprays.Flow[17]) == (150.5, 3.5, 0.0),
+              "loop 3 in use: %r l/min, %r bar" % (sprays.Flow[2], sprays.Pressure[2]))
         row = lm.SmNozzleLocBlock(Side=0, Row=4, NozzleType=1, Z=1392.9, Excentric=0.0, NumberNozzle=5,
                                   Loop=1, Pitch=300.0, Distance=200.0)
         check(sm.SmNozzleLoc(row) == 0, "SmNozzleLoc")
@@ -84,9 +108,13 @@ def main():
         tl = sm.SmTemperatureLiquidus()
         check(1400 < tl < 1600, "liquidus %r" % tl)
 
+        check(sm.SmSetMesh(24, 11, 800) == 0, "SmSetMesh")
+        check(sm.SmLiquidAtMachineEnd() == -1, "no analysis before the calculation")
         check(sm.SmInitThread() == 0, "SmInitThread")
+        check(sm.SmSetMesh(16, 0, 0) == 431, "SmSetMesh refused while a calculation exists")
         dim = lm.SmDimensionRecord()
         check(sm.SmGetDimension(ctypes.byref(dim)) == 0, "SmGetDimension")
+        check((dim.nw, dim.nh, dim.nz) == (24, 11, 800), "mesh %r" % ((dim.nw, dim.nh, dim.nz),))
         check(dim.Width == 1200.0 and dim.Height == 205.0, "slab %r x %r" % (dim.Width, dim.Height))
         check(math.isclose(dim.dw, 600.0 / (dim.nw - 1)), "dw %r" % dim.dw)
         zd = lm.doubles_array(85)
@@ -116,6 +144,12 @@ def main():
         check(sm.SmGetOneTemperature3D(nw.value, 0, 0) == sm.SmGetOneTemperature3D(-1, 0, 0), "index refused")
         seg = lm.doubles_array(125)
         check(sm.SmGetSegmentTemperatures(seg) == 0, "SmGetSegmentTemperatures")
+        # Solid at 1 m/min long before the end of the machine.
+        check(sm.SmLiquidAtMachineEnd() == 0, "liquid at the end: %r" % sm.SmLiquidAtMachineEnd())
+        channels = lm.doubles_array(1008, [-1.0] * 1008)
+        check(sm.SmGetVirtualValues(channels, 1008) == 0, "SmGetVirtualValues")
+        check(channels[2] > 0 and channels[1007] == -1.0,
+              "model time %r s, after the last channel %r" % (channels[2], channels[1007]))
         check(sm.SmStopThread() == 0, "SmStopThread")
         check(sm.SmDoneThread() == 0, "SmDoneThread")
         check(sm.SmWriteSteel() == 0, "SmWriteSteel")
