@@ -243,6 +243,8 @@ EXPORTS = {
     "SmTemperatureEnd": (c_dbl, []),
     "SmLiquidAtMachineEnd": (c_i32, []),                    # 1 liquid at the end, 0 solid, -1 not known yet
     "SmGetVirtualValues": (c_i32, [P(c_dbl), c_i32]),       # trend channels 0 .. Count-1
+    # temperature panel picture (.png or .jpg; empty name: the plant's "Export JPG")
+    "SmExportPanel": (c_i32, [c_char16_p, c_i32]),
     # data exchange
     "SmInputData": (c_i32, [c_char16_p]),
     "SmOutputData": (c_i32, [c_char16_p]),
