@@ -11,6 +11,7 @@
 
 #include "boundary/UoPowder.h"
 #include "core/UoInit.h"
+#include "platform/OwnedCopy.h"
 #include "core/UoTypes.h"
 
 namespace sm {
@@ -50,7 +51,7 @@ class TMould : public TPersistent {
   explicit TMould(TInitData* owner = nullptr);
   ~TMould() override;
 
-  std::unique_ptr<TPowder> VoPowder;
+  TOwnedPtr<TPowder> VoPowder;  // copy-assignable: see platform/OwnedCopy.h
 
   int Mold_Type = 0;
   double Thickness = 203;     // mm

@@ -251,6 +251,28 @@ class TTemperatureFile : public TPersistent {
   // the same with two title lines. Throws on anything else.
   static TFieldText ParseFieldText(const std::filesystem::path& file);
 
+  // ---- private copies (UoTempFieldCopy.cpp) ----------------------------
+  // The auxiliary pass analyses a private copy of this object. Every field of
+  // the class belongs to exactly one of the groups below; a field added to
+  // the class is added to its group there.
+  //
+  // Layout: the grid, the border and zone tables, the nozzle inventory, the
+  // unbending and end-of-cage nodes and what a field file read left. The
+  // arrays are re-allocated when the grid differs (zeroed); the field values
+  // themselves are not copied.
+  void CopyLayoutFrom(const TTemperatureFile& o);
+  // What the host sets: the measured pyrometer temperatures and the limits.
+  void CopyHostValuesFrom(const TTemperatureFile& o);
+  // What the analysis produces: the result tables and values, the pyrometer
+  // comparison, the temperature range, Interval, Erezy and Qout (their sizes
+  // follow the grid; nothing is written when the grids differ).
+  void CopyResultsFrom(const TTemperatureFile& o);
+  // Exchanges the temperature and enthalpy field with buffers of this
+  // object's layout (Temperature3D [nw+1][nh+1][nz+1], FEnt the same, flat)
+  // without copying; false and nothing exchanged when their shapes differ.
+  // Never for the object whose arrays a host was given.
+  bool SwapField(DynDoubleArray& temperature, std::vector<double>& enthalpy);
+
   // File names in the log directory.
   std::filesystem::path EnthalpyFilePath() const;
   std::filesystem::path TemperatureFilePath() const;

@@ -40,7 +40,7 @@ extern "C" {
 
 SM_API int32_t SM_CALL SmSLadleTundish(double LadleStopper, double TundishStopper, double NetWeightSteelLadle,
                                        double NetWeightSteelTundish, double LadleTemperature) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     THeat& heat = Need(init.VoHeat);
     StoreChecked(heat.LadleStopper, LadleStopper, -1e6, 1e6, "ladle stopper");
     StoreChecked(heat.TundishStopper, TundishStopper, -1e6, 1e6, "tundish stopper");
@@ -53,7 +53,7 @@ SM_API int32_t SM_CALL SmSLadleTundish(double LadleStopper, double TundishStoppe
 
 SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed, double Level, int32_t OperationMode,
                                      int32_t CastingMode) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     Library().TechnologyCallCount += 1;
     THeat& heat = Need(init.VoHeat);
     heat.OperationMode = OperationMode;
@@ -83,7 +83,7 @@ SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed
 }
 
 SM_API int32_t SM_CALL SmSMold(SmMoldBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     TMould& m = Need(init.VoMould);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 56, "Set mould parameters/Actual width " + FloatToStr(b.ActualWidth));
     if (b.Frequency > 0 && std::isfinite(b.Frequency)) {
@@ -118,7 +118,7 @@ SM_API int32_t SM_CALL SmSMold(SmMoldBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSMoldCooling(SmMoldCoolingBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     TMould& m = Need(init.VoMould);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 57, "Set mould cooling (SmSMoldCooling)");
     int code = 0;
@@ -179,7 +179,7 @@ SM_API int32_t SM_CALL SmSMoldCooling(SmMoldCoolingBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSSecondaryCooling(SmSecondaryCoolingBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     Library().SecondaryCoolingCallCount += 1;
     if (LogMessages()) LogInterfaceEvent(KindMessage, 58, "Set secondary cooling (SmSSecondaryCooling)");
     TSecondaryCooling& sc = Need(init.VoSecondaryCooling);
@@ -212,7 +212,7 @@ SM_API int32_t SM_CALL SmSSecondaryCooling(SmSecondaryCoolingBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSStrand(SmStrandBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     THeat& h = Need(init.VoHeat);
     h.STROperationMode = b.STROperationMode;
     h.STRStrandCasting = b.STRStrandCasting;
@@ -232,7 +232,7 @@ SM_API int32_t SM_CALL SmSStrand(SmStrandBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSPowder(int32_t IDpowder, int32_t /*Reserved*/, double RatePowder) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     Need(init.VoMould).IDpowder = IDpowder;
     StoreChecked(Need(init.VoMould).VoPowder->RatePowder, RatePowder, -1e6, 1e6, "powder rate");
     if (LogMessages()) LogInterfaceEvent(KindMessage, 63, "Set powder type (SmSPowder)");
@@ -240,7 +240,7 @@ SM_API int32_t SM_CALL SmSPowder(int32_t IDpowder, int32_t /*Reserved*/, double 
 }
 
 SM_API int32_t SM_CALL SmSPyrometersTemperatures(const double* Temperatures) {
-  return ModelExport(211, "Exception pyrometer temperature", [&](TInitData& init) {
+  return ProcessExport(211, "Exception pyrometer temperature", [&](TInitData& init) {
     if (!Temperatures) {
       Fail(211, "Exception pyrometer temperature");
       return;
@@ -258,7 +258,7 @@ SM_API int32_t SM_CALL SmSPyrometersTemperatures(const double* Temperatures) {
 }
 
 SM_API int32_t SM_CALL SmSRollerCooling(SmRollerCoolingBlock b) {
-  return ModelExport(410, "Exception of roller cooling", [&](TInitData& init) {
+  return ProcessExport(410, "Exception of roller cooling", [&](TInitData& init) {
     TRollers& r = Need(init.VoRollers);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 50, "Set roller cooling");
     StoreChecked(r.TemperatureInputWater, b.TemperatureInputWater, -50, 500, "roller water temperature");
