@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "boundary/UoMould.h"
 #include "core/UoLog.h"
@@ -14,6 +13,7 @@
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
 #include "platform/DelphiFormat.h"
+#include "platform/SysInfo.h"
 #include "solver/Handoff.h"
 #include "solver/UoSlab.h"
 
@@ -387,14 +387,8 @@ void TBoundaryCondition::WriteBondaryCondition() {
   for (std::size_t n = 0; n < dumpPaths_.size(); ++n) {
     const TFile& f = kFiles[n];
     FormatDump(f.face, f.flux, dz);
-    // Unbuffered: the text goes to the file in one write, without a buffer
-    // of the stream's own.
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(nullptr, 0);
-    out.open(dumpPaths_[n], std::ios::binary | std::ios::trunc);
-    if (out) out.write(dumpText_.data(), static_cast<std::streamsize>(dumpText_.size()));
-    if (out) out.close();
-    if (!out) failed += (failed.empty() ? "" : ", ") + dumpPaths_[n].string();
+    if (!sys::WriteWholeFile(dumpPaths_[n], dumpText_.data(), dumpText_.size()))
+      failed += (failed.empty() ? "" : ", ") + dumpPaths_[n].string();
   }
   if (!failed.empty()) throw TBoundaryFileError("cannot write the boundary files " + failed);
 }

@@ -243,6 +243,15 @@ class TMould : public TPersistent {
   double FTstrip = 0;
   double FDmarks = 0;
   double FQpowder = 0;
+
+  // Work arrays of CalculationDistributionHeatFlow, one set per face; they
+  // change places with the published arrays, so that a repeated calculation
+  // on the same mesh allocates nothing.
+  struct TDistribution {
+    T2Ddouble Q, A, T;
+    T1Ddouble Tw;
+  };
+  std::array<TDistribution, 3> distribution_;
 };
 
 }  // namespace sm

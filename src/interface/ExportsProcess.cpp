@@ -2,6 +2,13 @@
 // Values are range-checked where the model defines a default; values the
 // model cannot work with at all (not finite, absurd magnitudes) are refused
 // with a code and a log line and the last good value stays.
+//
+// They hold the model mutex only for their own short work (a pass holds it
+// only to copy in and to publish) and leave the description generation as it
+// is. The next auxiliary pass copies what they wrote into its private model
+// (solver/ModelCopy.cpp): the heat, the secondary cooling, the rollers and
+// the field's host values whole, the mould by the fields these setters write
+// (CopyMouldProcess there; a new mould value written here is added to it).
 #include <string>
 
 #include "LSmDSMX.h"

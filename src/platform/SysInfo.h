@@ -23,6 +23,10 @@ std::string CommandLineParameters();
 
 bool DirectoryExists(const std::filesystem::path& dir);
 
+// Writes `size` bytes as the whole content of `file` (created or truncated)
+// with plain system calls, allocating nothing; false when it cannot.
+bool WriteWholeFile(const std::filesystem::path& file, const char* data, size_t size);
+
 // CPU seconds the calling thread has used (0 where the system cannot tell).
 double ThreadCpuSeconds();
 // Seconds of a monotonic clock (for intervals only).

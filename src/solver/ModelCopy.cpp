@@ -6,6 +6,7 @@
 
 #include "boundary/UoBoundary.h"
 #include "boundary/UoMould.h"
+#include "boundary/UoPowder.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoHeat.h"
 #include "equipment/UoNozzleLayout.h"
@@ -40,6 +41,23 @@ void CopyObject(Owned<T>& copy, const Owned<T>& real, TInitData* owner) {
   }
   if (!copy) copy.Adopt(std::make_unique<T>(owner));
   *copy = *real;
+}
+
+// What the process-data setters write into the mould (SmSMold,
+// SmSMoldCooling, SmSPowder in interface/ExportsProcess.cpp). The rest of the
+// mould is description, or what the pass computes from it (the heat flow and
+// its distribution), which stays with the copy from pass to pass.
+void CopyMouldProcess(TMould& to, const TMould& from) {
+  to.Frequency = from.Frequency, to.Amplitude = from.Amplitude, to.NegativeStrip = from.NegativeStrip;
+  to.Thickness = from.Thickness, to.ActualWidth = from.ActualWidth, to.WidthChangeMode = from.WidthChangeMode;
+  to.OldWidth = from.OldWidth, to.NewWidth = from.NewWidth;
+  to.TwInput = from.TwInput, to.PressureWaterInput = from.PressureWaterInput;
+  to.TwInputSR = from.TwInputSR, to.TwOutputSR = from.TwOutputSR, to.FlowSR = from.FlowSR;
+  to.TwInputLR = from.TwInputLR, to.TwOutputLR = from.TwOutputLR, to.FlowLR = from.FlowLR;
+  to.TwInputLEFT = from.TwInputLEFT, to.TwOutputLEFT = from.TwOutputLEFT, to.FlowLEFT = from.FlowLEFT;
+  to.TwInputRIGHT = from.TwInputRIGHT, to.TwOutputRIGHT = from.TwOutputRIGHT, to.FlowRIGHT = from.FlowRIGHT;
+  to.IDpowder = from.IDpowder;
+  if (to.VoPowder && from.VoPowder) to.VoPowder->RatePowder = from.VoPowder->RatePowder;
 }
 
 }  // namespace
@@ -94,6 +112,7 @@ void TModelCopy::SyncDescription(TInitData& real) {
   CopyObject(m.VoSteel, real.VoSteel, &m);
   CopyObject(m.VoNozzles, real.VoNozzles, &m);
   CopyObject(m.VoNozzleLayout, real.VoNozzleLayout, &m);
+  CopyObject(m.VoMould, real.VoMould, &m);
   if (real.VoTemperature && m.VoTemperature) m.VoTemperature->CopyLayoutFrom(*real.VoTemperature);
   AdoptOwner();
 }
@@ -102,7 +121,7 @@ void TModelCopy::SyncProcess(TInitData& real) {
   TInitData& m = model_;
   m.VKontiModel = real.VKontiModel;
   CopyObject(m.VoHeat, real.VoHeat, &m);
-  CopyObject(m.VoMould, real.VoMould, &m);
+  if (m.VoMould && real.VoMould) CopyMouldProcess(*m.VoMould, *real.VoMould);
   CopyObject(m.VoSecondaryCooling, real.VoSecondaryCooling, &m);
   CopyObject(m.VoRollers, real.VoRollers, &m);
   if (real.VoTemperature && m.VoTemperature) m.VoTemperature->CopyHostValuesFrom(*real.VoTemperature);

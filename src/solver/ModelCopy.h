@@ -8,11 +8,12 @@
 // boundary-condition assembly, dumps, restart store) on such a copy, outside
 // the model mutex, while host calls go on with the real objects:
 //  - Sync, under the model mutex at the start of a pass, brings the copy up to
-//    date: the description (slab, caster, steel, nozzles, nozzle layout, the
-//    field's layout and the library settings) only when the description
-//    generation changed since it was copied last, the process data (heat,
-//    mould with its powder, secondary cooling with its loops, rollers, the
-//    values the host sets in the field) at every pass. Both reuse the objects
+//    date: the description (slab, caster, steel, mould, nozzles, nozzle
+//    layout, the field's layout and the library settings) only when the
+//    description generation changed since it was copied last, the process
+//    data (heat, secondary cooling with its loops, rollers, what the setters
+//    write into the mould and its powder, the values the host sets in the
+//    field) at every pass. Both reuse the objects
 //    and buffers already there, so that a pass allocates nothing once the
 //    shapes agree.
 //  - WriteBack, under the model mutex at the end of a pass, hands the pass's

@@ -248,22 +248,14 @@ void TModelPeers::PassesEnded() {
   if (publisher_) ResultsBoard().Retire(publisher_);
 }
 
-double TModelPeers::GetVlCapacity(double t) {
-  TInitData& w = Work();
-  return w.VoSteel ? w.VoSteel->GetVlCapacity(t) : 0;
-}
+// The property tables are built on the host's thread with the model mutex
+// held (preparation, change of steel): from the model's own steel.
+double TModelPeers::GetVlCapacity(double t) { return owner_ && owner_->VoSteel ? owner_->VoSteel->GetVlCapacity(t) : 0; }
 double TModelPeers::GetVlConductivity(double t) {
-  TInitData& w = Work();
-  return w.VoSteel ? w.VoSteel->GetVlConductivity(t) : 0;
+  return owner_ && owner_->VoSteel ? owner_->VoSteel->GetVlConductivity(t) : 0;
 }
-double TModelPeers::GetVlHustota(double t) {
-  TInitData& w = Work();
-  return w.VoSteel ? w.VoSteel->GetVlHustota(t) : 0;
-}
-double TModelPeers::GetVlEntalphy(double t) {
-  TInitData& w = Work();
-  return w.VoSteel ? w.VoSteel->GetVlEntalphy(t) : 0;
-}
+double TModelPeers::GetVlHustota(double t) { return owner_ && owner_->VoSteel ? owner_->VoSteel->GetVlHustota(t) : 0; }
+double TModelPeers::GetVlEntalphy(double t) { return owner_ && owner_->VoSteel ? owner_->VoSteel->GetVlEntalphy(t) : 0; }
 
 void TModelPeers::LoadEnthalpyField(double iEnt, int nw, int nh, int nz, double* flat) {
   const std::size_t n = static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * static_cast<std::size_t>(nz);

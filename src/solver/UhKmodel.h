@@ -105,7 +105,8 @@ class TCalculationPeers {
   virtual void Publish() {}
   virtual void PassesEnded() {}
   // Steel properties at t °C (capacity J/kgK, conductivity W/mK, density
-  // kg/m3, enthalpy J/kg).
+  // kg/m3, enthalpy J/kg); on the host's thread with the model mutex held
+  // (preparation, change of steel).
   virtual double GetVlCapacity(double t) = 0;
   virtual double GetVlConductivity(double t) = 0;
   virtual double GetVlHustota(double t) = 0;
