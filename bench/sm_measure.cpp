@@ -87,6 +87,7 @@ struct Options {
   double latencySeconds = 300;
   long pauseUs = 1000;  // between two rounds of calls
   bool keep = false;
+  bool help = false;
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -129,6 +130,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!(v = value("--pause-us"))) return false;
       o.pauseUs = std::strtol(v, &end, 10);
       if (*end || o.pauseUs < 0) return false;
+    } else if (arg == "--help") {
+      o.help = true;
+      return false;
     } else if (arg == "--keep") {
       o.keep = true;
     } else {
@@ -206,10 +210,10 @@ double Percentile(const std::vector<double>& sorted, double p) {
 int main(int argc, char** argv) {
   Options opt;
   if (!ParseArgs(argc, argv, opt)) {
-    std::fprintf(stderr,
+    std::fprintf(opt.help ? stdout : stderr,
                  "usage: sm_measure [--speed M_PER_MIN] [--config WORKBOOK] [--log-level N] [--calls N]\n"
                  "                  [--steady-steps N] [--latency-seconds S] [--pause-us N] [--keep]\n");
-    return 2;
+    return opt.help ? 0 : 2;
   }
 
   // A private working directory: the library's log directory lies below the

@@ -11,7 +11,8 @@
 // width, j through the thickness. Profiles are indexed [k][cross node].
 //
 // The object takes no lock of its own: whoever holds the model mutex runs
-// Execute, and the calculation thread receives the profiles through
+// Execute on the model's object, the auxiliary pass on its private copy of the
+// model, and the calculation thread receives the profiles through
 // FillProfiles into a hand-off slot, never by reading these arrays.
 #pragma once
 

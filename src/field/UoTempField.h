@@ -11,10 +11,12 @@
 // node Round((z - level) / dz).
 //
 // The object takes no lock: the owner of the model mutex serialises every use
-// (the auxiliary pass copies the published field in and analyses it, the
-// exports read the results). Arrays handed to a host by address
-// (Temperature3D, the five cuts, TemperatureBLOB) are allocated only by
-// VytvorPole and ReadFile and keep their addresses in between.
+// of the model's object, and the auxiliary pass analyses a private copy of it
+// (solver/ModelCopy.h) and refreshes the arrays handed to a host by address
+// (Temperature3D, the five cuts, TemperatureBLOB) after each analysis, every
+// double stored whole. Those arrays are allocated only by VytvorPole and
+// ReadFile, with the field lock of solver/ModelResults.h held exclusively, and
+// keep their addresses in between.
 #pragma once
 
 #include <array>

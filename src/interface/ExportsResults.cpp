@@ -29,6 +29,19 @@ constexpr int kNullPointer = 3;
 
 int NullPointer(const char* what) { return Fail(kNullPointer, std::string("Null pointer passed to ") + what); }
 
+// The conventions of ModelExport for a body that runs without the model
+// mutex.
+template <class Body>
+int Unlocked(int failCode, const char* failText, bool resetResult, Body&& body) {
+  if (resetResult) Library().LastResult = 0;
+  try {
+    body();
+  } catch (...) {
+    return Fail(failCode, failText);
+  }
+  return Library().LastResult;
+}
+
 // Runs read(results) on the published results while a calculation publishes
 // them, else on results gathered from the model objects under the model
 // mutex; with the conventions of ModelExport (last result reset unless
@@ -39,15 +52,9 @@ int ResultExport(int failCode, const char* failText, Read&& read, bool resetResu
     auto& lib = Library();
     TResultsBoard& board = ResultsBoard();
     if (lib.Initialised.load() && board.Live()) {
-      if (resetResult) lib.LastResult = 0;
       TResults r;
       board.Read([&](const TResults& current) { r = current; });
-      try {
-        read(static_cast<const TResults&>(r));
-      } catch (...) {
-        return Fail(failCode, failText);
-      }
-      return lib.LastResult;
+      return Unlocked(failCode, failText, resetResult, [&] { read(static_cast<const TResults&>(r)); });
     }
     return ProcessExport(
         failCode, failText,
@@ -91,15 +98,8 @@ int FieldExport(int failCode, const char* failText, Use&& use, bool resetResult 
     TResultsBoard& board = ResultsBoard();
     if (lib.Initialised.load() && board.Live()) {
       std::shared_lock<std::shared_mutex> lock(board.FieldLock());
-      if (TTemperatureFile* f = board.HostField()) {
-        if (resetResult) lib.LastResult = 0;
-        try {
-          use(f);
-        } catch (...) {
-          return Fail(failCode, failText);
-        }
-        return lib.LastResult;
-      }
+      if (TTemperatureFile* f = board.HostField())
+        return Unlocked(failCode, failText, resetResult, [&] { use(f); });
     }
     return ProcessExport(
         failCode, failText, [&](TInitData& init) { use(init.VoTemperature.get()); }, resetResult);

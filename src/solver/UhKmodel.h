@@ -8,8 +8,9 @@
 //    and the profiles it steps with (all inside TStepKernel) and touches no
 //    model object while it runs;
 //  - it publishes the field through a hand-off that the next auxiliary pass
-//    takes, and copies in the newest complete set of boundary profiles that
-//    the auxiliary pass handed over;
+//    takes over (one copy of the field per output step, in the layout the
+//    analysis works on), and takes over the newest complete set of boundary
+//    profiles that the auxiliary pass handed over (by exchanging buffers);
 //  - the scalars that other threads read or write (process inputs, cast
 //    bookkeeping) are atomic, each value written whole;
 //  - a change of steel is prepared on the caller's thread and taken over by
