@@ -14,12 +14,15 @@
 //
 // Usage: sm_measure [--speed M_PER_MIN] [--config WORKBOOK] [--log-level N]
 //                   [--calls N] [--steady-steps N] [--latency-seconds S]
-//                   [--pause-us N] [--keep]
+//                   [--pause-us N] [--start MODE] [--keep]
 // The host calls every kind once per round and pauses --pause-us (default
 // 1000 us) between rounds, as a host polling in cycles does; 0 calls back to
 // back.
 // The environment variable SM_MEASURE_CONFIG names a workbook as --config
 // does (a workbook that chooses the start of the field, for instance).
+// --start MODE sets the environment variable SM_START_FIELD to MODE (steady
+// or uniform) for a library that takes its start field from there; the
+// library's log says which start it made.
 // Exit code: 0 when every phase produced an answer; 1 when the model did not
 // run, did not reach a steady state, or a call kind got fewer calls than
 // asked for; 2 for bad arguments or a library that cannot be initialised.
@@ -86,6 +89,7 @@ struct Options {
   long steadySteps = 6000;
   double latencySeconds = 300;
   long pauseUs = 1000;  // between two rounds of calls
+  std::string start;    // SM_START_FIELD for the library; empty: as set
   bool keep = false;
   bool help = false;
 };
@@ -130,6 +134,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!(v = value("--pause-us"))) return false;
       o.pauseUs = std::strtol(v, &end, 10);
       if (*end || o.pauseUs < 0) return false;
+    } else if (arg == "--start") {
+      if (!(v = value("--start"))) return false;
+      o.start = v;
     } else if (arg == "--help") {
       o.help = true;
       return false;
@@ -195,7 +202,20 @@ struct Kind {
   std::function<int()> call;  // the result code; -1 where the code is information, not success
   std::vector<double> us;
   long failures = 0;
+  long blocked = 0;    // calls during which the host thread waited (voluntary switch: a lock, a file)
+  long preempted = 0;  // calls during which the system took the processor away
+  double maxQuiet = 0; // longest call that neither waited nor was preempted
 };
+
+struct Switches {
+  long voluntary = 0, involuntary = 0;
+};
+
+Switches ThreadSwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {u.ru_nvcsw, u.ru_nivcsw};
+}
 
 double Percentile(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return NAN;
@@ -212,7 +232,7 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, opt)) {
     std::fprintf(opt.help ? stdout : stderr,
                  "usage: sm_measure [--speed M_PER_MIN] [--config WORKBOOK] [--log-level N] [--calls N]\n"
-                 "                  [--steady-steps N] [--latency-seconds S] [--pause-us N] [--keep]\n");
+                 "                  [--steady-steps N] [--latency-seconds S] [--pause-us N] [--start MODE] [--keep]\n");
     return opt.help ? 0 : 2;
   }
 
@@ -231,9 +251,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("projectdir", work, 1);
+  if (!opt.start.empty()) setenv("SM_START_FIELD", opt.start.c_str(), 1);
 
-  std::printf("sm_measure: %s, %.2f m/min, log level %d, working directory %s\n",
-              opt.config.empty() ? "built-in caster" : opt.config.c_str(), opt.speed, opt.logLevel, work);
+  std::printf("sm_measure: %s, %.2f m/min, log level %d, start field %s, working directory %s\n",
+              opt.config.empty() ? "built-in caster" : opt.config.c_str(), opt.speed, opt.logLevel,
+              opt.start.empty() ? "as the library sets it" : opt.start.c_str(), work);
   std::printf("machine: %u hardware threads, load average at start %s\n", std::thread::hardware_concurrency(),
               LoadAverage().c_str());
 
@@ -460,11 +482,19 @@ int main(int argc, char** argv) {
       Kind& k = kinds[(r + static_cast<std::size_t>(n)) % kinds.size()];
       if (static_cast<long>(k.us.size()) >= opt.calls) continue;
       complete = false;
+      const Switches before = ThreadSwitches();
       const auto t = Clock::now();
       const int rc2 = k.call();
       const auto u = Clock::now();
-      k.us.push_back(std::chrono::duration<double, std::micro>(u - t).count());
+      const Switches after = ThreadSwitches();
+      const double us = std::chrono::duration<double, std::micro>(u - t).count();
+      k.us.push_back(us);
       if (rc2 > 0) ++k.failures;
+      const bool blocked = after.voluntary != before.voluntary;
+      const bool preempted = after.involuntary != before.involuntary;
+      k.blocked += blocked;
+      k.preempted += preempted;
+      if (!blocked && !preempted) k.maxQuiet = std::max(k.maxQuiet, us);
     }
     if (Seconds(l0, Clock::now()) > opt.latencySeconds) break;
     if (opt.pauseUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(opt.pauseUs));
@@ -477,8 +507,8 @@ int main(int argc, char** argv) {
   if (sa.available && sb.available)
     std::printf(", %.0f auxiliary passes", sb[SM_STAT_PASSES] - sa[SM_STAT_PASSES]);
   std::printf("; host thread CPU %.1f s\n", hostCpu);
-  std::printf("   %-28s %7s %9s %9s %9s %9s %9s  %s\n", "call [us]", "calls", "p50", "p90", "p99", "p99.9", "max",
-              "p99<=1ms, max<=5ms");
+  std::printf("   %-28s %7s %8s %8s %8s %8s %9s %7s %7s %8s  %s\n", "call [us]", "calls", "p50", "p90", "p99",
+              "p99.9", "max", "waited", "preempt", "max-rest", "p99<=1ms, max<=5ms");
   bool allMet = true;
   for (Kind& k : kinds) {
     std::vector<double> s = k.us;
@@ -486,12 +516,14 @@ int main(int argc, char** argv) {
     const double p99 = Percentile(s, 0.99), mx = s.empty() ? NAN : s.back();
     const bool met = p99 <= 1000 && mx <= 5000;
     allMet = allMet && met;
-    std::printf("   %-28s %7zu %9.1f %9.1f %9.1f %9.1f %9.1f  %s%s\n", k.name, s.size(), Percentile(s, 0.5),
-                Percentile(s, 0.9), p99, Percentile(s, 0.999), mx, met ? "met" : "NOT met",
-                k.failures ? " (calls returned codes)" : "");
+    std::printf("   %-28s %7zu %8.1f %8.1f %8.1f %8.1f %9.1f %7ld %7ld %8.1f  %s%s\n", k.name, s.size(),
+                Percentile(s, 0.5), Percentile(s, 0.9), p99, Percentile(s, 0.999), mx, k.blocked, k.preempted,
+                k.maxQuiet, met ? "met" : "NOT met", k.failures ? " (calls returned codes)" : "");
     if (static_cast<long>(s.size()) < opt.calls) failed = 1;
   }
   std::printf("   targets %s for every kind\n", allMet ? "met" : "NOT met");
+  std::printf("   waited: calls during which the host thread gave up the processor (a lock, a file);\n"
+              "   preempt: calls during which the system took it away; max-rest: longest call with neither\n");
   if (!complete) std::printf("   time limit reached before %ld calls of every kind\n", opt.calls);
 
   SmStopThread();

@@ -205,6 +205,15 @@ struct TBoundaryProfiles {
     for (auto* v : {&TaUpper, &TaLower, &TaSide}) v->assign(static_cast<std::size_t>(z), 0.0);
   }
   bool SameShape(const TBoundaryProfiles& o) const { return nw == o.nw && nh == o.nh && nz == o.nz; }
+  // Copies the values of a profile set of the same shape (no allocation).
+  void CopyValues(const TBoundaryProfiles& o) {
+    auto copy = [](std::vector<double>& d, const std::vector<double>& s) {
+      for (std::size_t n = 0; n < d.size() && n < s.size(); ++n) d[n] = s[n];
+    };
+    copy(AlfaUpper, o.AlfaUpper), copy(AlfaLower, o.AlfaLower), copy(QUpper, o.QUpper), copy(QLower, o.QLower);
+    copy(AlfaSide, o.AlfaSide), copy(QSide, o.QSide);
+    copy(TaUpper, o.TaUpper), copy(TaLower, o.TaLower), copy(TaSide, o.TaSide);
+  }
   // Exchanges the values with a profile set of the same shape (no copy, no
   // allocation).
   void Swap(TBoundaryProfiles& o) noexcept {
