@@ -387,6 +387,8 @@ int main(int argc, char** argv) {
                     1e3 * b[SM_STAT_PASS_LOCK_MAX]);
       }
       std::printf("   boundary dumps written  %10.0f\n", dumps);
+      std::printf("   process CPU per step    %10.3f ms (all threads, the host's polling included)\n",
+                  ds > 0 ? 1e3 * cpu / ds : 0.0);
     } else {
       // Without the library's counters: the steps alternate 0.5 s and 0.75 s
       // with the default base step of the built-in caster.

@@ -113,6 +113,10 @@ void TAuxKmodel::Pass() {
       peers.CopyIn();
       held = sys::MonotonicSeconds() - t0;
     }
+    auto longest = [&stats](double t) {
+      if (t > stats.PassLockMax.load(std::memory_order_relaxed)) stats.PassLockMax.store(t);
+    };
+    longest(held);
     struct EndWork {
       TCalculationPeers& p;
       ~EndWork() { p.EndWork(); }
@@ -176,7 +180,7 @@ void TAuxKmodel::Pass() {
         peers.Publish();
         const double t = sys::MonotonicSeconds() - t0;
         held += t;
-        if (t > stats.PassLockMax.load(std::memory_order_relaxed)) stats.PassLockMax.store(t);
+        longest(t);
       }
     }
     passes_.fetch_add(1, std::memory_order_acq_rel);
