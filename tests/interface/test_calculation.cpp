@@ -176,8 +176,8 @@ TEST(Calculation, HostCallsWhileBothThreadsRun) {
       expect(field != nullptr);
       // The host reads the published arrays while the pass refreshes them:
       // every double is whole (the reads are whole too, as a host's are).
-      const double t = std::atomic_ref<const double>(blob[(static_cast<std::size_t>(n % 32) * 15 + 7) * 1000 + 500])
-                           .load(std::memory_order_relaxed);
+      double& cell = const_cast<double&>(blob[(static_cast<std::size_t>(n % 32) * 15 + 7) * 1000 + 500]);
+      const double t = std::atomic_ref<double>(cell).load(std::memory_order_relaxed);
       expect(t == 0 || (t > 500 && t < 1700));
       SmDimensionRecord dim{};
       expect(SmGetDimension(&dim) == 0 && dim.nz == 1000);
