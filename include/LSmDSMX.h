@@ -598,6 +598,34 @@ SM_API int32_t SM_CALL SmWriteSteel(void);
  * file could not be written (log line E226 with the reason). */
 SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside);
 
+/* ---- Diagnostics: run statistics ------------------------------------------ */
+
+/* Counters of the running calculation since SmInitThread, for measuring hosts
+ * and plant diagnostics. Fills Values[0 .. min(Count, SM_RUN_STATISTICS_COUNT) - 1]
+ * in the order of the SM_STAT_ indices below; returns 0, 3 for a null pointer
+ * or a negative Count, 2 before SmInit. Without a calculation every value is 0.
+ * Never waits for the model: the counters are read without the model lock, so
+ * values of one call may belong to slightly different moments.
+ * CPU times are thread CPU seconds of the calculation thread (kernel, output
+ * steps) and of the auxiliary thread (passes). */
+enum SmRunStatistic {
+  SM_STAT_STEPS = 0,          /* model time steps (as SmCounter, not wrapped) */
+  SM_STAT_MODEL_TIME = 1,     /* model time advanced by the steps, s */
+  SM_STAT_WALL_TIME = 2,      /* wall-clock time since the loop started, s */
+  SM_STAT_KERNEL_STEPS = 3,   /* kernel steps (a model step cut for stability counts each part) */
+  SM_STAT_KERNEL_CPU = 4,     /* CPU of the time steps, s */
+  SM_STAT_OUTPUTS = 5,        /* output steps */
+  SM_STAT_OUTPUT_CPU = 6,     /* CPU of the output steps (field publication, bookkeeping), s */
+  SM_STAT_PASSES = 7,         /* auxiliary passes completed */
+  SM_STAT_PASS_CPU = 8,       /* CPU of the auxiliary passes, s */
+  SM_STAT_PASS_LOCK_TIME = 9, /* wall time the passes held the model lock, s */
+  SM_STAT_PASS_LOCK_MAX = 10, /* longest single hold of the model lock by a pass, s */
+  SM_STAT_DUMPS = 11,         /* sets of boundary-condition dump files written */
+  SM_STAT_STEP_THREADS = 12,  /* threads sharing a time step */
+  SM_RUN_STATISTICS_COUNT = 13
+};
+SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "boundary/UoMould.h"
 #include "core/UoLog.h"
@@ -14,6 +13,7 @@
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
 #include "platform/DelphiFormat.h"
+#include "platform/SysInfo.h"
 #include "solver/Handoff.h"
 #include "solver/UoSlab.h"
 
@@ -142,7 +142,7 @@ void TBoundaryCondition::Execute() {
   }
   for (int face = 0; face < 3; ++face) RollerPass(face, c);
 
-  WriteBondaryCondition();
+  if (WriteFilesOnExecute) WriteBondaryCondition();
 }
 
 void TBoundaryCondition::MalyTeplo() {
@@ -340,6 +340,29 @@ fs::path TBoundaryCondition::BoundaryFilePath(const std::string& word) const {
   return dir / (word + strand + ".DAT");
 }
 
+void TBoundaryCondition::FormatDump(int face, bool flux, double dz) {
+  const int n = std::min(CrossNodes(face), flux ? Qtok[face].Cols() : Alfa[face].Cols());
+  const int rows = std::min({nz_, Alfa[face].Rows(), Qtok[face].Rows(), static_cast<int>(Tok(face).size())});
+  const THTCFace& values = flux ? Qtok[face] : Alfa[face];
+  const T1Ddouble& tok = Tok(face);
+  const int width = flux ? 16 : 10;
+  const int decimals = flux ? 1 : 3;
+
+  std::string& text = dumpText_;
+  text.clear();
+  text.reserve(static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(22 + width * std::max(n, 0)));
+  AppendFixed(text, nz_, 10, 0);
+  AppendFixed(text, CrossNodes(face), 10, 0);
+  text += CRLF;
+  for (int k = 0; k < rows; ++k) {
+    AppendFixed(text, k * dz, 10, 3);
+    const double* row = values.Row(k);
+    for (int node = 0; node < n; ++node) AppendFixed(text, row[node], width, decimals);
+    if (!flux) AppendFixed(text, tok[static_cast<std::size_t>(k)], 10, 1);
+    text += CRLF;
+  }
+}
+
 void TBoundaryCondition::WriteBondaryCondition() {
   const TSlab* slab = Owner ? Owner->VoSlab.get() : nullptr;
   const double dz = slab ? slab->dz : 0;
@@ -354,33 +377,20 @@ void TBoundaryCondition::WriteBondaryCondition() {
       {"LowQ", FaceLR, true},  {"Side", FaceSide, false}, {"SideQ", FaceSide, true},
   };
 
+  // The file names are made once per log directory and strand.
+  const int strand = Owner ? Owner->GlobalStrand : 1;
+  if (dumpPaths_[0].empty() || dumpStrand_ != strand || dumpDirectory_ != WorkingDirectories().Log) {
+    dumpStrand_ = strand;
+    dumpDirectory_ = WorkingDirectories().Log;
+    for (std::size_t n = 0; n < dumpPaths_.size(); ++n) dumpPaths_[n] = BoundaryFilePath(kFiles[n].word);
+  }
+
   std::string failed;
-  std::string text;
-  for (const TFile& f : kFiles) {
-    const int n = std::min(CrossNodes(f.face), f.flux ? Qtok[f.face].Cols() : Alfa[f.face].Cols());
-    const int rows = std::min({nz_, Alfa[f.face].Rows(), Qtok[f.face].Rows(), static_cast<int>(Tok(f.face).size())});
-    const THTCFace& values = f.flux ? Qtok[f.face] : Alfa[f.face];
-    const T1Ddouble& tok = Tok(f.face);
-
-    text.clear();
-    text.reserve(static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(20 + 16 * std::max(n, 0)));
-    text += FormatInt(nz_, 10);
-    text += FormatInt(CrossNodes(f.face), 10);
-    text += CRLF;
-    for (int k = 0; k < rows; ++k) {
-      text += FormatFixed(k * dz, 10, 3);
-      const double* row = values.Row(k);
-      for (int node = 0; node < n; ++node)
-        text += f.flux ? FormatFixed(row[node], 16, 1) : FormatFixed(row[node], 10, 3);
-      if (!f.flux) text += FormatFixed(tok[static_cast<std::size_t>(k)], 10, 1);
-      text += CRLF;
-    }
-
-    const fs::path path = BoundaryFilePath(f.word);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) failed += (failed.empty() ? "" : ", ") + path.string();
+  for (std::size_t n = 0; n < dumpPaths_.size(); ++n) {
+    const TFile& f = kFiles[n];
+    FormatDump(f.face, f.flux, dz);
+    if (!sys::WriteWholeFile(dumpPaths_[n], dumpText_.data(), dumpText_.size()))
+      failed += (failed.empty() ? "" : ", ") + dumpPaths_[n].string();
   }
   if (!failed.empty()) throw TBoundaryFileError("cannot write the boundary files " + failed);
 }

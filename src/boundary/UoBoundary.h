@@ -11,7 +11,8 @@
 // width, j through the thickness. Profiles are indexed [k][cross node].
 //
 // The object takes no lock of its own: whoever holds the model mutex runs
-// Execute, and the calculation thread receives the profiles through
+// Execute on the model's object, the auxiliary pass on its private copy of the
+// model, and the calculation thread receives the profiles through
 // FillProfiles into a hand-off slot, never by reading these arrays.
 #pragma once
 
@@ -112,8 +113,15 @@ class TBoundaryCondition : public TPersistent {
 
   // Writes High, HighQ, Low, LowQ, Side and SideQ + strand + ".DAT" into the
   // log directory. Throws TBoundaryFileError naming the files that could not
-  // be written; the others are written all the same.
+  // be written; the others are written all the same. Every file is formatted
+  // into one buffer kept by the object, so that a dump allocates nothing once
+  // the buffer has grown to the size of a file.
   void WriteBondaryCondition();
+
+  // Whether Execute ends by writing the files (the default). The auxiliary
+  // pass turns it off and writes them itself, at most once per output
+  // interval of wall-clock time.
+  bool WriteFilesOnExecute = true;
 
   // Alternative pass over the small-radius rows only: the nozzle type from
   // the row's Experiment number, the nozzle's water temperature and casting
@@ -159,7 +167,14 @@ class TBoundaryCondition : public TPersistent {
   double SurfaceTemperature(int face, int k, double fallback) const;
   int CrossNodes(int face) const { return face == FaceSide ? nh_ : nw_; }
 
+  // Formats one dump file into dumpText_ (cleared first).
+  void FormatDump(int face, bool flux, double dz);
+
   int nw_ = 0, nh_ = 0, nz_ = 0;
+  std::string dumpText_;  // reused by every dump
+  std::array<std::filesystem::path, 6> dumpPaths_;
+  std::filesystem::path dumpDirectory_;
+  int dumpStrand_ = 0;
 };
 
 }  // namespace sm

@@ -74,11 +74,11 @@ void ReadInt(const Worksheet& ws, int col, int row, int& target) {
 
 bool HasSheet(const Workbook& xls, int index) { return index >= 0 && index < xls.SheetCount(); }
 
-// The per-face work of the distribution step.
-struct FaceResult {
-  T2Ddouble Q, A, T;
-  T1Ddouble Tw;
-};
+// rows x cols zeros, reusing the rows already there.
+void Zeros(T2Ddouble& a, int rows, int cols) {
+  a.resize(static_cast<std::size_t>(rows));
+  for (T1Ddouble& row : a) row.assign(static_cast<std::size_t>(cols), 0.0);
+}
 
 }  // namespace
 
@@ -342,7 +342,7 @@ void TMould::CalculationDistributionHeatFlow(const TMouldSurroundings& s) {
       {2, TwInputRIGHT, TwOutputRIGHT, mQRIGHT, QRIGHT, 1, &s.GetTSIDE, s.nh, s.dh},
   };
 
-  FaceResult results[3];
+  std::array<TDistribution, 3>& results = distribution_;
   for (int fi = 0; fi < 3; ++fi) {
     const Face& face = faces[fi];
     if (!*face.surface) throw std::runtime_error("mould: no temperature field");
@@ -350,11 +350,11 @@ void TMould::CalculationDistributionHeatFlow(const TMouldSurroundings& s) {
     const auto& xf = x[face.grid];
     const auto& Wf = Weight[face.grid];
     const double B = step[face.grid];
-    FaceResult& res = results[fi];
-    res.Q.assign(nz, T1Ddouble(face.n, 0.0));
-    res.A.assign(nz, T1Ddouble(face.n, 0.0));
-    res.T.assign(nz, T1Ddouble(face.n, 0.0));
-    res.Tw.assign(nz, 0.0);
+    TDistribution& res = results[static_cast<std::size_t>(fi)];
+    Zeros(res.Q, nz, face.n);
+    Zeros(res.A, nz, face.n);
+    Zeros(res.T, nz, face.n);
+    res.Tw.assign(static_cast<std::size_t>(nz), 0.0);
 
     int r = 0;
     for (int k = 0; k < nz; ++k) {
@@ -409,18 +409,18 @@ void TMould::CalculationDistributionHeatFlow(const TMouldSurroundings& s) {
   nw_m = s.nw;
   nh_m = s.nh;
   nz_m = nz;
-  QtokMR = std::move(results[0].Q);
-  AlfaMR = std::move(results[0].A);
-  T_MR = std::move(results[0].T);
-  TokoliMR = std::move(results[0].Tw);
-  QtokVR = std::move(results[1].Q);
-  AlfaVR = std::move(results[1].A);
-  T_VR = std::move(results[1].T);
-  TokoliVR = std::move(results[1].Tw);
-  QtokBok = std::move(results[2].Q);
-  AlfaBok = std::move(results[2].A);
-  T_Bok = std::move(results[2].T);
-  TokoliBok = std::move(results[2].Tw);
+  QtokMR.swap(results[0].Q);
+  AlfaMR.swap(results[0].A);
+  T_MR.swap(results[0].T);
+  TokoliMR.swap(results[0].Tw);
+  QtokVR.swap(results[1].Q);
+  AlfaVR.swap(results[1].A);
+  T_VR.swap(results[1].T);
+  TokoliVR.swap(results[1].Tw);
+  QtokBok.swap(results[2].Q);
+  AlfaBok.swap(results[2].A);
+  T_Bok.swap(results[2].T);
+  TokoliBok.swap(results[2].Tw);
   RozlozeniVypocteno = true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "boundary/UoPowder.h"
 #include "core/UoInit.h"
+#include "platform/OwnedCopy.h"
 #include "core/UoTypes.h"
 
 namespace sm {
@@ -50,7 +51,7 @@ class TMould : public TPersistent {
   explicit TMould(TInitData* owner = nullptr);
   ~TMould() override;
 
-  std::unique_ptr<TPowder> VoPowder;
+  TOwnedPtr<TPowder> VoPowder;  // copy-assignable: see platform/OwnedCopy.h
 
   int Mold_Type = 0;
   double Thickness = 203;     // mm
@@ -242,6 +243,15 @@ class TMould : public TPersistent {
   double FTstrip = 0;
   double FDmarks = 0;
   double FQpowder = 0;
+
+  // Work arrays of CalculationDistributionHeatFlow, one set per face; they
+  // change places with the published arrays, so that a repeated calculation
+  // on the same mesh allocates nothing.
+  struct TDistribution {
+    T2Ddouble Q, A, T;
+    T1Ddouble Tw;
+  };
+  std::array<TDistribution, 3> distribution_;
 };
 
 }  // namespace sm

@@ -37,10 +37,17 @@ class TPersistent {
   explicit TPersistent(TInitData* owner = nullptr, int idClass = 0) : Owner(owner), IDClass(idClass) {}
   virtual ~TPersistent() = default;
   TPersistent(const TPersistent&) = delete;
-  TPersistent& operator=(const TPersistent&) = delete;
 
   TInitData* Owner;
   int IDClass;
+
+ protected:
+  // Assigning a model object copies its values into another one (a private
+  // copy of the model brought up to date); the target keeps its owner.
+  TPersistent& operator=(const TPersistent& o) {
+    IDClass = o.IDClass;
+    return *this;
+  }
 };
 
 // A model object owned by TInitData, reached like a plain pointer. The object

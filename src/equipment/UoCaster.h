@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/UoInit.h"
+#include "platform/OwnedCopy.h"
 #include "core/UoTypes.h"
 #include "equipment/UoSegments.h"
 
@@ -58,7 +59,7 @@ class TCaster : public TPersistent {
   int NUMBERTHERMOCOUPLEBPS = 0;
 
   // The segment list; null only when it could not be created.
-  std::unique_ptr<TSegments> VSegments;
+  TOwnedPtr<TSegments> VSegments;  // copy-assignable: see platform/OwnedCopy.h
 
   // Strand length, end of the bending arc (the unbending point) and end of
   // the cage, each truncated to whole mm; stored in FLength, FEndRadius,

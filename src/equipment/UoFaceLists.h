@@ -10,6 +10,7 @@
 
 #include "core/UoInit.h"
 #include "core/UoTypes.h"
+#include "platform/OwnedCopy.h"
 
 namespace sm {
 
@@ -19,6 +20,18 @@ class TFaceLists {
   using List = std::vector<std::unique_ptr<T>>;
 
   explicit TFaceLists(TInitData* owner) : owner_(owner) { Reserve(0); }
+  TFaceLists(const TFaceLists&) = delete;
+  // Copies the items of o into this one's (a private copy of the model brought
+  // up to date): as many items per face as o has, new ones created with this
+  // list's owner; the owner stays.
+  TFaceLists& operator=(const TFaceLists& o) {
+    if (this == &o) return *this;
+    Reserve(o.lenOfRow_);
+    lenOfRow_ = o.lenOfRow_;
+    for (std::size_t f = 0; f < faces_.size(); ++f)
+      TOwnedList<T>::CopyOwned(faces_[f], o.faces_[f], [this] { return std::make_unique<T>(owner_); });
+    return *this;
+  }
 
   static bool ValidSide(TSideType side) {
     const int s = static_cast<int>(side);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/UoInit.h"
+#include "platform/OwnedCopy.h"
 #include "core/UoTypes.h"
 
 namespace sm {
@@ -215,7 +216,7 @@ class TNozzles : public TPersistent {
  private:
   int FNuNozzle = 0;
   int FLenOfNozzle = 10;
-  std::vector<std::unique_ptr<TNozzle>> FNozzle;
+  TOwnedList<TNozzle> FNozzle;  // copy-assignable: see platform/OwnedCopy.h
 };
 
 }  // namespace sm

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/UoInit.h"
+#include "platform/OwnedCopy.h"
 #include "core/UoTypes.h"
 #include "equipment/UoCoolingZone.h"
 #include "equipment/UoRTPID.h"
@@ -106,7 +107,7 @@ class TSecondaryCooling : public TPersistent {
   double Fpwater = 0;
   double FTambient = 0;
   double FTwater = 0;
-  std::vector<std::unique_ptr<TCoolingZone>> FZone;
+  TOwnedList<TCoolingZone> FZone;  // copy-assignable: see platform/OwnedCopy.h
 };
 
 }  // namespace sm

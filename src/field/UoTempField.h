@@ -11,10 +11,12 @@
 // node Round((z - level) / dz).
 //
 // The object takes no lock: the owner of the model mutex serialises every use
-// (the auxiliary pass copies the published field in and analyses it, the
-// exports read the results). Arrays handed to a host by address
-// (Temperature3D, the five cuts, TemperatureBLOB) are allocated only by
-// VytvorPole and ReadFile and keep their addresses in between.
+// of the model's object, and the auxiliary pass analyses a private copy of it
+// (solver/ModelCopy.h) and refreshes the arrays handed to a host by address
+// (Temperature3D, the five cuts, TemperatureBLOB) after each analysis, every
+// double stored whole. Those arrays are allocated only by VytvorPole and
+// ReadFile, with the field lock of solver/ModelResults.h held exclusively, and
+// keep their addresses in between.
 #pragma once
 
 #include <array>
@@ -267,6 +269,28 @@ class TTemperatureFile : public TPersistent {
   // Reads a text field file: the layout of WriteFileTXT (one title line) or
   // the same with two title lines. Throws on anything else.
   static TFieldText ParseFieldText(const std::filesystem::path& file);
+
+  // ---- private copies (UoTempFieldCopy.cpp) ----------------------------
+  // The auxiliary pass analyses a private copy of this object. Every field of
+  // the class belongs to exactly one of the groups below; a field added to
+  // the class is added to its group there.
+  //
+  // Layout: the grid, the border and zone tables, the nozzle inventory, the
+  // unbending and end-of-cage nodes and what a field file read left. The
+  // arrays are re-allocated when the grid differs (zeroed); the field values
+  // themselves are not copied.
+  void CopyLayoutFrom(const TTemperatureFile& o);
+  // What the host sets: the measured pyrometer temperatures and the limits.
+  void CopyHostValuesFrom(const TTemperatureFile& o);
+  // What the analysis produces: the result tables and values, the pyrometer
+  // comparison, the temperature range, Interval, Erezy and Qout (their sizes
+  // follow the grid; nothing is written when the grids differ).
+  void CopyResultsFrom(const TTemperatureFile& o);
+  // Exchanges the temperature and enthalpy field with buffers of this
+  // object's layout (Temperature3D [nw+1][nh+1][nz+1], FEnt the same, flat)
+  // without copying; false and nothing exchanged when their shapes differ.
+  // Never for the object whose arrays a host was given.
+  bool SwapField(DynDoubleArray& temperature, std::vector<double>& enthalpy);
 
   // File names in the log directory.
   std::filesystem::path EnthalpyFilePath() const;

@@ -1,16 +1,19 @@
-// Shared machinery of the exports: every export runs under the model lock,
-// resets the last result, refuses to work before SmInit, and turns every
-// exception into a log line and a result code. Nothing leaves an export but
-// its return value.
+// Shared machinery of the exports: every export runs under the model lock
+// (the result queries read the published results instead while a
+// calculation publishes them, see solver/ModelResults.h), resets the last
+// result, refuses to work before SmInit, and turns every exception into a log
+// line and a result code. Nothing leaves an export but its return value.
 #pragma once
 
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/UoInit.h"
 #include "core/UoLog.h"
+#include "solver/ModelCopy.h"
 
 namespace sm {
 
@@ -32,17 +35,31 @@ inline int Fail(int code, const std::string& text) {
   return SetResult(code);
 }
 
+// What an export may change. The auxiliary pass copies the description
+// (caster, steel, settings) into its private model only when the description
+// generation moved, so every export that is neither a process-data setter nor
+// a result query moves it.
+enum class TExportKind { Description, Process };
+
 // Runs body(TInitData&) under the model lock after resetting the last result
 // (unless resetResult is false). Before SmInit: E2 and code 2. An exception
 // leaving body is logged as E<failCode> <failText> and gives failCode.
+// A description export (the default) moves the description generation.
 // Returns the last result.
 template <class Body>
-int ModelExport(int failCode, const char* failText, Body&& body, bool resetResult = true) noexcept {
+int ModelExport(int failCode, const char* failText, Body&& body, bool resetResult = true,
+                TExportKind kind = TExportKind::Description) noexcept {
   try {
     std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
     if (resetResult) Library().LastResult = 0;
     TInitData* init = CurrentInitData();
     if (!init) return Fail(2, "Global data not initialization");
+    struct Moved {
+      bool description;
+      ~Moved() {
+        if (description) DescriptionChanged();
+      }
+    } moved{kind == TExportKind::Description};
     try {
       body(*init);
     } catch (...) {
@@ -52,6 +69,13 @@ int ModelExport(int failCode, const char* failText, Body&& body, bool resetResul
   } catch (...) {
     return failCode;
   }
+}
+
+// ModelExport for the process-data setters, the heat and sequence exports and
+// the result queries: they leave the description as it is.
+template <class Body>
+int ProcessExport(int failCode, const char* failText, Body&& body, bool resetResult = true) noexcept {
+  return ModelExport(failCode, failText, std::forward<Body>(body), resetResult, TExportKind::Process);
 }
 
 // Same for exports that return a value: fallback before SmInit or on an

@@ -2,6 +2,13 @@
 // Values are range-checked where the model defines a default; values the
 // model cannot work with at all (not finite, absurd magnitudes) are refused
 // with a code and a log line and the last good value stays.
+//
+// They hold the model mutex only for their own short work (a pass holds it
+// only to copy in and to publish) and leave the description generation as it
+// is. The next auxiliary pass copies what they wrote into its private model
+// (solver/ModelCopy.cpp): the heat, the secondary cooling, the rollers and
+// the field's host values whole, the mould by the fields these setters write
+// (CopyMouldProcess there; a new mould value written here is added to it).
 #include <string>
 
 #include "LSmDSMX.h"
@@ -40,7 +47,7 @@ extern "C" {
 
 SM_API int32_t SM_CALL SmSLadleTundish(double LadleStopper, double TundishStopper, double NetWeightSteelLadle,
                                        double NetWeightSteelTundish, double LadleTemperature) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     THeat& heat = Need(init.VoHeat);
     StoreChecked(heat.LadleStopper, LadleStopper, -1e6, 1e6, "ladle stopper");
     StoreChecked(heat.TundishStopper, TundishStopper, -1e6, 1e6, "tundish stopper");
@@ -53,7 +60,7 @@ SM_API int32_t SM_CALL SmSLadleTundish(double LadleStopper, double TundishStoppe
 
 SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed, double Level, int32_t OperationMode,
                                      int32_t CastingMode) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     Library().TechnologyCallCount += 1;
     THeat& heat = Need(init.VoHeat);
     heat.OperationMode = OperationMode;
@@ -83,7 +90,7 @@ SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed
 }
 
 SM_API int32_t SM_CALL SmSMold(SmMoldBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     TMould& m = Need(init.VoMould);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 56, "Set mould parameters/Actual width " + FloatToStr(b.ActualWidth));
     if (b.Frequency > 0 && std::isfinite(b.Frequency)) {
@@ -118,7 +125,7 @@ SM_API int32_t SM_CALL SmSMold(SmMoldBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSMoldCooling(SmMoldCoolingBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     TMould& m = Need(init.VoMould);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 57, "Set mould cooling (SmSMoldCooling)");
     int code = 0;
@@ -179,7 +186,7 @@ SM_API int32_t SM_CALL SmSMoldCooling(SmMoldCoolingBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSSecondaryCooling(SmSecondaryCoolingBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     Library().SecondaryCoolingCallCount += 1;
     if (LogMessages()) LogInterfaceEvent(KindMessage, 58, "Set secondary cooling (SmSSecondaryCooling)");
     TSecondaryCooling& sc = Need(init.VoSecondaryCooling);
@@ -212,7 +219,7 @@ SM_API int32_t SM_CALL SmSSecondaryCooling(SmSecondaryCoolingBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSStrand(SmStrandBlock b) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     THeat& h = Need(init.VoHeat);
     h.STROperationMode = b.STROperationMode;
     h.STRStrandCasting = b.STRStrandCasting;
@@ -232,7 +239,7 @@ SM_API int32_t SM_CALL SmSStrand(SmStrandBlock b) {
 }
 
 SM_API int32_t SM_CALL SmSPowder(int32_t IDpowder, int32_t /*Reserved*/, double RatePowder) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     Need(init.VoMould).IDpowder = IDpowder;
     StoreChecked(Need(init.VoMould).VoPowder->RatePowder, RatePowder, -1e6, 1e6, "powder rate");
     if (LogMessages()) LogInterfaceEvent(KindMessage, 63, "Set powder type (SmSPowder)");
@@ -240,7 +247,7 @@ SM_API int32_t SM_CALL SmSPowder(int32_t IDpowder, int32_t /*Reserved*/, double 
 }
 
 SM_API int32_t SM_CALL SmSPyrometersTemperatures(const double* Temperatures) {
-  return ModelExport(211, "Exception pyrometer temperature", [&](TInitData& init) {
+  return ProcessExport(211, "Exception pyrometer temperature", [&](TInitData& init) {
     if (!Temperatures) {
       Fail(211, "Exception pyrometer temperature");
       return;
@@ -258,7 +265,7 @@ SM_API int32_t SM_CALL SmSPyrometersTemperatures(const double* Temperatures) {
 }
 
 SM_API int32_t SM_CALL SmSRollerCooling(SmRollerCoolingBlock b) {
-  return ModelExport(410, "Exception of roller cooling", [&](TInitData& init) {
+  return ProcessExport(410, "Exception of roller cooling", [&](TInitData& init) {
     TRollers& r = Need(init.VoRollers);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 50, "Set roller cooling");
     StoreChecked(r.TemperatureInputWater, b.TemperatureInputWater, -50, 500, "roller water temperature");

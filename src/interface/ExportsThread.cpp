@@ -5,6 +5,8 @@
 // thread object is first taken out of the library state under the lock, then
 // destroyed without it.
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include "LSmDSMX.h"
 #include "boundary/UoBoundary.h"
@@ -19,6 +21,7 @@
 #include "interface/ExportsThread.h"
 #include "monitor/UoVirValue.h"
 #include "platform/DelphiFormat.h"
+#include "solver/ModelResults.h"
 #include "solver/UhAuxKmodel.h"
 #include "solver/UhKmodel.h"
 
@@ -83,7 +86,11 @@ SM_API int32_t SM_CALL SmInitThread(void) {
       vv->SetValues();
       if (LogLevel() > 1) vv->OpenFile();
     }
-    init.VoTemperature->VytvorPole();
+    {
+      // The field's arrays are allocated anew: no reader may be inside them.
+      std::unique_lock<std::shared_mutex> field(ResultsBoard().FieldLock());
+      init.VoTemperature->VytvorPole();
+    }
     init.VoBoundaryCondition->LoadOOstrik();
 
     auto calc = std::make_unique<TKontiModel>(&init);
@@ -110,7 +117,7 @@ SM_API int32_t SM_CALL SmStartThread(void) {
 }
 
 SM_API int32_t SM_CALL SmStopThread(void) {
-  return ModelExport(407, "Exception of terminate calculation thread", [](TInitData&) {
+  return ProcessExport(407, "Exception of terminate calculation thread", [](TInitData&) {
     auto& lib = Library();
     if (lib.ThreadStarted > 0) {
       lib.ThreadStarted = 0;
@@ -130,14 +137,14 @@ SM_API int32_t SM_CALL SmDoneThread(void) {
   } catch (...) {
     code = 408;
   }
-  return ModelExport(408, "Exception of free of calculation thread", [code](TInitData&) {
+  return ProcessExport(408, "Exception of free of calculation thread", [code](TInitData&) {
     if (code) Fail(408, "Exception of free of calculation thread");
     LogInterfaceEvent(KindMessage, 28, "Thread of Calculation VAD is done");
   });
 }
 
 SM_API int32_t SM_CALL SmNewSequence(int32_t Sequence) {
-  return ModelExport(357, "Exception of new sequence", [Sequence](TInitData& init) {
+  return ProcessExport(357, "Exception of new sequence", [Sequence](TInitData& init) {
     Library().CurrentSequence = Sequence;
     if (LogMessages()) LogInterfaceEvent(KindMessage, 357, Format("Start of SEQUENCE %d", {Sequence}));
     Need(init.VoHeat).NewSequence(Sequence);
@@ -145,7 +152,7 @@ SM_API int32_t SM_CALL SmNewSequence(int32_t Sequence) {
 }
 
 SM_API int32_t SM_CALL SmFinishSequence(void) {
-  return ModelExport(356, "Exception of end of sequence", [](TInitData& init) {
+  return ProcessExport(356, "Exception of end of sequence", [](TInitData& init) {
     Library().CurrentSequence = 0;
     if (LogMessages())
       LogInterfaceEvent(KindMessage, 356, Format("End of SEQUENCE %d", {Need(init.VoHeat).Sequence()}));
@@ -153,7 +160,7 @@ SM_API int32_t SM_CALL SmFinishSequence(void) {
 }
 
 SM_API int32_t SM_CALL SmNewHeat(int32_t Heat) {
-  return ModelExport(355, "Exception of new heat", [Heat](TInitData& init) {
+  return ProcessExport(355, "Exception of new heat", [Heat](TInitData& init) {
     Library().CurrentHeat = Heat;
     if (LogMessages()) LogInterfaceEvent(KindMessage, 355, Format("Start of HEAT %d", {Heat}));
     Need(init.VoHeat).NewHeat(Heat);
@@ -172,7 +179,7 @@ SM_API int32_t SM_CALL SmNewHeat(int32_t Heat) {
 }
 
 SM_API int32_t SM_CALL SmFinishHeat(void) {
-  return ModelExport(354, "Exception of end of heat", [](TInitData& init) {
+  return ProcessExport(354, "Exception of end of heat", [](TInitData& init) {
     Library().CurrentHeat = 0;
     THeat& heat = Need(init.VoHeat);
     if (LogMessages()) LogInterfaceEvent(KindMessage, 354, Format("End of HEAT %d", {heat.NuHeat}));

@@ -46,17 +46,37 @@ std::string NonFinite(double v) {
   return v > 0 ? "INF" : "-INF";
 }
 
-std::string Fixed(double v, int decimals) {
-  if (!std::isfinite(v)) return NonFinite(v);
+// Fixed-point characters of v into buf (kFixedChars bytes), without padding;
+// returns their number.
+constexpr std::size_t kFixedChars = 400;
+std::size_t FixedChars(char* buf, double v, int decimals) {
+  auto copy = [&](const char* text) {
+    std::size_t n = 0;
+    for (; text[n]; ++n) buf[n] = text[n];
+    return n;
+  };
+  if (std::isnan(v)) return copy("NAN");
+  if (std::isinf(v)) return copy(v > 0 ? "INF" : "-INF");
   if (decimals < 0) decimals = 0;
   if (decimals > 40) decimals = 40;
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  if (res.ec != std::errc()) return NonFinite(std::numeric_limits<double>::quiet_NaN());
-  std::string s(buf, res.ptr);
+  auto res = std::to_chars(buf, buf + kFixedChars, v, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc()) return copy("NAN");
+  std::size_t n = static_cast<std::size_t>(res.ptr - buf);
   // "-0.000" is written as "0.000" the way the original does.
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+  if (n > 0 && buf[0] == '-') {
+    bool zero = true;
+    for (std::size_t c = 1; c < n && zero; ++c) zero = buf[c] == '0' || buf[c] == '.';
+    if (zero) {
+      for (std::size_t c = 1; c < n; ++c) buf[c - 1] = buf[c];
+      --n;
+    }
+  }
+  return n;
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[kFixedChars];
+  return std::string(buf, FixedChars(buf, v, decimals));
 }
 
 std::string Scientific(double v, int decimals) {
@@ -101,6 +121,15 @@ std::string WithThousands(const std::string& fixed) {
 }  // namespace
 
 std::string FormatFixed(double value, int width, int decimals) { return PadLeft(Fixed(value, decimals), width); }
+
+std::size_t AppendFixed(std::string& out, double value, int width, int decimals) {
+  char buf[kFixedChars];
+  const std::size_t n = FixedChars(buf, value, decimals);
+  const std::size_t pad = width > 0 && n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
+  out.append(pad, ' ');
+  out.append(buf, n);
+  return pad + n;
+}
 
 std::string FormatInt(int64_t value, int width, int minDigits) {
   std::string digits;

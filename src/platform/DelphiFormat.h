@@ -3,6 +3,7 @@
 // numbers right-aligned in fixed widths, round-half-to-even, CR LF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -27,6 +28,11 @@ double Frac(double x);
 // characters (wider numbers are not cut). FormatFixed(3.14159, 10, 3) gives
 // "     3.142".
 std::string FormatFixed(double value, int width, int decimals);
+
+// FormatFixed appended to `out` without a temporary string: allocates only
+// when `out` has to grow (reserve it once and reuse it). Returns the number of
+// characters appended.
+std::size_t AppendFixed(std::string& out, double value, int width, int decimals);
 
 // Integer right-aligned in `width`; with `minDigits` > 0 padded with zeros to
 // at least that many digits ("%2.2d" of 1 gives "01").

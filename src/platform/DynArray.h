@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace sm {
 
@@ -76,6 +77,19 @@ class DynDoubleArray {
   const double* Row(int a, int b) const {
     return rows_ + (static_cast<std::size_t>(a) * static_cast<std::size_t>(ext_[1]) + static_cast<std::size_t>(b)) *
                        rowStride_;
+  }
+
+  // Exchanges the contents with another array without copying: each object
+  // then holds the other's blocks. The variable Address() points at stays
+  // with its object, so an array whose address was handed to a host must
+  // never be swapped.
+  void Swap(DynDoubleArray& o) noexcept {
+    storage_.swap(o.storage_);
+    std::swap(ref_, o.ref_);
+    std::swap(rows_, o.rows_);
+    std::swap(rowStride_, o.rowStride_);
+    std::swap(rank_, o.rank_);
+    for (int d = 0; d < 3; ++d) std::swap(ext_[d], o.ext_[d]);
   }
 
   // Sets every element to v.

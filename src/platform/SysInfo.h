@@ -23,6 +23,15 @@ std::string CommandLineParameters();
 
 bool DirectoryExists(const std::filesystem::path& dir);
 
+// Writes `size` bytes as the whole content of `file` (created or truncated)
+// with plain system calls, allocating nothing; false when it cannot.
+bool WriteWholeFile(const std::filesystem::path& file, const char* data, size_t size);
+
+// CPU seconds the calling thread has used (0 where the system cannot tell).
+double ThreadCpuSeconds();
+// Seconds of a monotonic clock (for intervals only).
+double MonotonicSeconds();
+
 // Converts a zero-terminated UTF-16 string to UTF-8 (unpaired surrogates
 // become U+FFFD). A null pointer gives "". At most maxUnits code units are read.
 std::string Utf16ToUtf8(const char16_t* text, size_t maxUnits = 32768);

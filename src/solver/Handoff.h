@@ -8,16 +8,23 @@
 // writes the slot being read), and the reader never sees a payload that is
 // half written or replaced while it reads.
 //
+// The reader may also exchange the buffers of the payload it holds for
+// buffers of the same shape (THandoffRead::Exchange): the writer fills every
+// value of a slot it writes, so the buffers it gets back serve as well. That
+// turns a hand-over into a swap of pointers instead of a copy.
+//
 // Two hand-offs cross between the threads:
 //  - the published field (TPublishedField), written by the calculation thread
-//    at an output step and taken by the next auxiliary pass;
+//    at an output step and taken over by the next auxiliary pass;
 //  - the boundary profiles (TBoundaryProfiles), written by the auxiliary pass
-//    and copied into the calculation at its next output step.
+//    and taken over by the calculation at its next output step.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include "platform/DynArray.h"
 
 namespace sm {
 
@@ -63,7 +70,9 @@ class THandoff {
   // ---- reader (one thread at a time) -------------------------------------
   // The newest published payload not taken before, or nullptr. Hold it until
   // Release.
-  const Payload* TryAcquire() {
+  const Payload* TryAcquire() { return TryTake(); }
+  // The same with leave to exchange the payload's buffers (see above).
+  Payload* TryTake() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (ready_ < 0) return nullptr;
     reading_ = ready_;
@@ -124,7 +133,7 @@ class THandoffWrite {
 template <class Payload>
 class THandoffRead {
  public:
-  explicit THandoffRead(THandoff<Payload>& h) : h_(h), p_(h.TryAcquire()) {}
+  explicit THandoffRead(THandoff<Payload>& h) : h_(h), p_(h.TryTake()) {}
   ~THandoffRead() {
     if (p_) h_.Release();
   }
@@ -134,26 +143,43 @@ class THandoffRead {
   const Payload& operator*() const { return *p_; }
   const Payload* operator->() const { return p_; }
   const Payload* get() const { return p_; }
+  // The payload for exchanging its buffers with others of the same shape.
+  Payload& Exchange() const { return *p_; }
 
  private:
   THandoff<Payload>& h_;
-  const Payload* p_;
+  Payload* p_;
 };
 
-// The field as published at an output step, flat, element (i, j, k) at
-// (i*nh + j)*nz + k (zero-based, the length index fastest).
+// The field as published at an output step, in the layout of the temperature
+// field object (TTemperatureFile), so that the auxiliary pass takes it over by
+// exchanging buffers (TTemperatureFile::SwapField) instead of copying it:
+//  - Temperature3D: [nw+1][nh+1][nz+1] nested rows, node (i, j, k) zero-based
+//    at Temperature3D(i, j, k); °C, Tminimal - 1 where there is no steel;
+//  - FEnt: the enthalpies (J/m3) in the same layout, flat, node (i, j, k) at
+//    (i*(nh+1) + j)*(nz+1) + k.
+// Only nodes below (nw, nh, nz) carry values; the extra layer stays 0.
 struct TPublishedField {
   int nw = 0, nh = 0, nz = 0;
-  std::vector<double> Temperature;  // °C, Tminimal - 1 where there is no steel
-  std::vector<double> Enthalpy;     // J/m3
-  double Rozdil = 0;                // change of the control temperature
-  std::uint64_t OutputStep = 0;     // number of the output step, from 1
+  DynDoubleArray Temperature3D;
+  std::vector<double> FEnt;
+  double Rozdil = 0;             // change of the control temperature
+  std::uint64_t OutputStep = 0;  // number of the output step, from 1
 
   void Resize(int w, int h, int z) {
     nw = w, nh = h, nz = z;
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(z);
-    Temperature.assign(n, 0.0);
-    Enthalpy.assign(n, 0.0);
+    Temperature3D.Allocate(w + 1, h + 1, z + 1);
+    FEnt.assign(static_cast<std::size_t>(w + 1) * static_cast<std::size_t>(h + 1) * static_cast<std::size_t>(z + 1),
+                0.0);
+  }
+  double* TemperatureRow(int i, int j) { return Temperature3D.Row(i, j); }
+  double* EnthalpyRow(int i, int j) { return FEnt.data() + EnthalpyIndex(i, j, 0); }
+  double T(int i, int j, int k) const { return Temperature3D(i, j, k); }
+  double E(int i, int j, int k) const { return FEnt[EnthalpyIndex(i, j, k)]; }
+  std::size_t EnthalpyIndex(int i, int j, int k) const {
+    return (static_cast<std::size_t>(i) * static_cast<std::size_t>(nh + 1) + static_cast<std::size_t>(j)) *
+               static_cast<std::size_t>(nz + 1) +
+           static_cast<std::size_t>(k);
   }
 };
 
@@ -187,6 +213,13 @@ struct TBoundaryProfiles {
     copy(AlfaUpper, o.AlfaUpper), copy(AlfaLower, o.AlfaLower), copy(QUpper, o.QUpper), copy(QLower, o.QLower);
     copy(AlfaSide, o.AlfaSide), copy(QSide, o.QSide);
     copy(TaUpper, o.TaUpper), copy(TaLower, o.TaLower), copy(TaSide, o.TaSide);
+  }
+  // Exchanges the values with a profile set of the same shape (no copy, no
+  // allocation).
+  void Swap(TBoundaryProfiles& o) noexcept {
+    AlfaUpper.swap(o.AlfaUpper), AlfaLower.swap(o.AlfaLower), QUpper.swap(o.QUpper), QLower.swap(o.QLower);
+    AlfaSide.swap(o.AlfaSide), QSide.swap(o.QSide);
+    TaUpper.swap(o.TaUpper), TaLower.swap(o.TaLower), TaSide.swap(o.TaSide);
   }
 };
 

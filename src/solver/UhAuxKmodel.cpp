@@ -1,7 +1,9 @@
 #include "solver/UhAuxKmodel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 
 #include "boundary/UoBoundary.h"
 #include "boundary/UoMould.h"
@@ -11,6 +13,9 @@
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
 #include "monitor/UoVirValue.h"
+#include "platform/DynArray.h"
+#include "platform/SysInfo.h"
+#include "solver/ModelCopy.h"
 #include "solver/UoSlab.h"
 #include "steel/UoSteel.h"
 
@@ -46,35 +51,46 @@ bool TAuxKmodel::Finished() const { return !thread_ || thread_->Finished(); }
 
 bool TAuxKmodel::IsSuspended() const { return thread_ && thread_->IsSuspended(); }
 
-bool TAuxKmodel::LockModel() {
+bool TAuxKmodel::LockModel(std::unique_lock<std::recursive_mutex>& lock) {
+  auto& mutex = Library().ModelMutex;
+  if (std::this_thread::get_id() != threadId_.load()) {
+    lock = std::unique_lock<std::recursive_mutex>(mutex);
+    return true;
+  }
   // The thread that ends the calculation may itself hold the model mutex and
   // wait for this thread to end; a plain lock() could then never return. So
   // the mutex is taken when free, and the wait for it is cut short by the
   // termination request.
-  auto& mutex = Library().ModelMutex;
   for (;;) {
     if (thread_->Terminated()) return false;
     if (mutex.try_lock()) {
+      lock = std::unique_lock<std::recursive_mutex>(mutex, std::adopt_lock);
       if (!thread_->Terminated()) return true;
-      mutex.unlock();
+      lock.unlock();
       return false;
     }
-    if (thread_->WaitForTermination(std::chrono::milliseconds(1))) return false;
+    if (thread_->WaitForTermination(std::chrono::microseconds(100))) return false;
   }
 }
 
 void TAuxKmodel::Execute() {
+  threadId_ = std::this_thread::get_id();
   try {
     do {
-      if (!LockModel()) break;
-      std::unique_lock<std::recursive_mutex> lock(Library().ModelMutex, std::adopt_lock);
+      if (thread_->Terminated()) break;
       Pass();
-      passes_.fetch_add(1, std::memory_order_acq_rel);
+      if (thread_->Terminated()) break;
     } while (thread_->Suspend());
   } catch (...) {
     FStarted = false;
     failed_.store(true, std::memory_order_release);
     LogModelEvent(KindError, 898, "Error of Thread Result");
+    if (Model) {
+      try {
+        Model->Peers().PassesEnded();
+      } catch (...) {
+      }
+    }
   }
 }
 
@@ -84,6 +100,28 @@ void TAuxKmodel::Pass() {
   if (Model) {
     TKontiModel& m = *Model;
     TCalculationPeers& peers = m.Peers();
+    TRunStatistics& stats = ResultsBoard().Statistics();
+    const double cpu0 = sys::ThreadCpuSeconds();
+    double held = 0;
+    // Copy-in, the first of the two short holds of the model mutex.
+    {
+      std::unique_lock<std::recursive_mutex> lock;
+      if (!LockModel(lock)) {
+        FStarted = false;
+        return;
+      }
+      const double t0 = sys::MonotonicSeconds();
+      peers.CopyIn();
+      held = sys::MonotonicSeconds() - t0;
+    }
+    auto longest = [&stats](double t) {
+      if (t > stats.PassLockMax.load(std::memory_order_relaxed)) stats.PassLockMax.store(t);
+    };
+    longest(held);
+    struct EndWork {
+      TCalculationPeers& p;
+      ~EndWork() { p.EndWork(); }
+    } endWork{peers};
     // Process data into the calculation.
     TProcessData d;
     peers.ReadProcess(d);
@@ -115,7 +153,7 @@ void TAuxKmodel::Pass() {
     {
       THandoffRead<TPublishedField> field(m.PublishedField());
       if (field) {
-        peers.TakeField(*field);
+        peers.TakeField(field.Exchange());
         rozdil = field->Rozdil;
       }
     }
@@ -134,12 +172,89 @@ void TAuxKmodel::Pass() {
     }
     peers.UpdateTrend(LogLevel() == 2);
     peers.CountAnalysis();
+    peers.EndWork();
+    // Publication, the second short hold.
+    {
+      std::unique_lock<std::recursive_mutex> lock;
+      if (LockModel(lock)) {
+        const double t0 = sys::MonotonicSeconds();
+        peers.Publish();
+        const double t = sys::MonotonicSeconds() - t0;
+        held += t;
+        longest(t);
+      }
+    }
+    passes_.fetch_add(1, std::memory_order_acq_rel);
+    TRunStatistics::Add(stats.Passes, 1);
+    TRunStatistics::Add(stats.PassLockTime, held);
+    TRunStatistics::Add(stats.PassCpu, sys::ThreadCpuSeconds() - cpu0);
+  } else {
+    passes_.fetch_add(1, std::memory_order_acq_rel);
   }
   FStarted = false;
 }
 
 // ---- TModelPeers ----------------------------------------------------------------
 
+TModelPeers::TModelPeers(TInitData* owner) : owner_(owner) {}
+
+TModelPeers::~TModelPeers() {
+  TResultsBoard& board = ResultsBoard();
+  if (publisher_) board.Retire(publisher_);
+  if (copy_ && board.PassModel() == copy_) board.SetPassModel({});
+  if (hostField_) {
+    std::unique_lock<std::shared_mutex> lock(board.FieldLock());
+    if (board.HostField() == hostField_) board.SetHostField(nullptr);
+  }
+}
+
+TInitData& TModelPeers::Work() {
+  if (!copy_) {
+    copy_ = std::make_shared<TModelCopy>();
+    if (owner_) copy_->Sync(*owner_, true);
+  }
+  return copy_->Model();
+}
+
+void TModelPeers::Prepare() {
+  if (copy_ && owner_)
+    copy_->Sync(*owner_, true);
+  else
+    Work();
+  TResultsBoard& board = ResultsBoard();
+  publisher_ = board.NewPublisher();
+  board.SetPassModel(copy_);
+  if (owner_ && owner_->VoTemperature) {
+    std::unique_lock<std::shared_mutex> lock(board.FieldLock());
+    hostField_ = owner_->VoTemperature.get();
+    board.SetHostField(hostField_);
+  }
+}
+
+void TModelPeers::CopyIn() {
+  Work();
+  if (owner_) copy_->Sync(*owner_);
+  working_ = std::unique_lock<std::mutex>(copy_->Mutex());
+}
+
+void TModelPeers::EndWork() {
+  if (working_.owns_lock()) working_.unlock();
+}
+
+void TModelPeers::Publish() {
+  if (!owner_ || !copy_) return;
+  copy_->WriteBack(*owner_);
+  CollectResults(*owner_, results_);
+  results_.Pass = ++published_;
+  ResultsBoard().Publish(results_, publisher_);
+}
+
+void TModelPeers::PassesEnded() {
+  if (publisher_) ResultsBoard().Retire(publisher_);
+}
+
+// The property tables are built on the host's thread with the model mutex
+// held (preparation, change of steel): from the model's own steel.
 double TModelPeers::GetVlCapacity(double t) { return owner_ && owner_->VoSteel ? owner_->VoSteel->GetVlCapacity(t) : 0; }
 double TModelPeers::GetVlConductivity(double t) {
   return owner_ && owner_->VoSteel ? owner_->VoSteel->GetVlConductivity(t) : 0;
@@ -149,7 +264,7 @@ double TModelPeers::GetVlEntalphy(double t) { return owner_ && owner_->VoSteel ?
 
 void TModelPeers::LoadEnthalpyField(double iEnt, int nw, int nh, int nz, double* flat) {
   const std::size_t n = static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * static_cast<std::size_t>(nz);
-  TTemperatureFile* field = owner_ ? owner_->VoTemperature.get() : nullptr;
+  TTemperatureFile* field = Work().VoTemperature.get();
   if (!field || field->nw() != nw || field->nh() != nh || field->nz() != nz) {
     for (std::size_t c = 0; c < n; ++c) flat[c] = iEnt;
     return;
@@ -164,7 +279,7 @@ void TModelPeers::LoadEnthalpyField(double iEnt, int nw, int nh, int nz, double*
 }
 
 double TModelPeers::PublishedTemperature(int i, int j, int k) {
-  TTemperatureFile* field = owner_ ? owner_->VoTemperature.get() : nullptr;
+  TTemperatureFile* field = Work().VoTemperature.get();
   if (!field || !field->Allocated() || i < 0 || j < 0 || k < 0 || i >= field->nw() || j >= field->nh() ||
       k >= field->nz())
     return 0;
@@ -173,38 +288,55 @@ double TModelPeers::PublishedTemperature(int i, int j, int k) {
 
 TStrandFacts TModelPeers::StrandFacts() {
   TStrandFacts f;
-  if (!owner_) return f;
-  f.Tminimal = owner_->Tminimal;
-  if (owner_->VoSlab) {
-    f.SlabLength = owner_->VoSlab->Length;
-    f.SlabDz = owner_->VoSlab->dz;
-    f.SlabNz = owner_->VoSlab->nz;
+  TInitData& w = Work();
+  f.Tminimal = w.Tminimal;
+  if (w.VoSlab) {
+    f.SlabLength = w.VoSlab->Length;
+    f.SlabDz = w.VoSlab->dz;
+    f.SlabNz = w.VoSlab->nz;
   }
-  if (owner_->VoCaster) f.CasterLength = owner_->VoCaster->GetLength();
-  if (owner_->VoHeat) {
-    f.DrvStrandLength = owner_->VoHeat->DRVStrandLength;
-    f.DrvTailoutLength = owner_->VoHeat->DRVTailoutLength;
-    f.OperationMode = owner_->VoHeat->OperationMode;
+  if (w.VoCaster) f.CasterLength = w.VoCaster->GetLength();
+  if (w.VoHeat) {
+    f.DrvStrandLength = w.VoHeat->DRVStrandLength;
+    f.DrvTailoutLength = w.VoHeat->DRVTailoutLength;
+    f.OperationMode = w.VoHeat->OperationMode;
   }
-  if (owner_->Setting) f.StartField = owner_->Setting->StartField;
+  // The library settings are not part of the private model: the start-field
+  // setting comes from the model's own (preparation runs with the model
+  // mutex held).
+  if (owner_ && owner_->Setting) f.StartField = owner_->Setting->StartField;
   return f;
 }
 
 void TModelPeers::ComputeBoundaryProfiles(TBoundaryProfiles& out) {
-  if (!owner_ || !owner_->VoBoundaryCondition) return;
-  TBoundaryCondition& bc = *owner_->VoBoundaryCondition;
+  TInitData& w = Work();
+  if (!w.VoBoundaryCondition) return;
+  TBoundaryCondition& bc = *w.VoBoundaryCondition;
+  // The dump files are written here, at most once per interval.
+  bc.WriteFilesOnExecute = false;
+  bc.Execute();
+  bc.FillProfiles(out);
+  WriteDumpsWhenDue();
+}
+
+void TModelPeers::WriteDumpsWhenDue() {
+  TInitData& w = Work();
+  const double interval = dumpInterval_ >= 0 ? dumpInterval_ : w.TimeOutput;
+  const double now = sys::MonotonicSeconds();
+  if (lastDump_ >= 0 && now - lastDump_ < interval) return;
+  lastDump_ = now;
   try {
-    bc.Execute();
+    w.VoBoundaryCondition->WriteBondaryCondition();
+    TRunStatistics::Add(ResultsBoard().Statistics().Dumps, 1);
   } catch (const TBoundaryFileError& e) {
     // The profiles are complete; only their dump files could not be written.
     LogModelEvent(KindError, 403, std::string("Boundary files not written: ") + e.what());
   }
-  bc.FillProfiles(out);
 }
 
 void TModelPeers::ReadProcess(TProcessData& d) {
-  if (!owner_) return;
-  if (THeat* h = owner_->VoHeat) {
+  TInitData& w = Work();
+  if (THeat* h = w.VoHeat) {
     d.Heat = h->NuHeat;
     d.OperationMode = h->OperationMode;
     d.CastSpeed = h->CastSpeed;
@@ -212,22 +344,24 @@ void TModelPeers::ReadProcess(TProcessData& d) {
     d.DrvStrandLength = h->DRVStrandLength;
     d.DrvTailoutLength = h->DRVTailoutLength;
   }
-  if (ToSteel* s = owner_->VoSteel) {
+  if (ToSteel* s = w.VoSteel) {
     d.Tlikvidus = s->GetTlikvidus();
     d.Tsolidus = s->GetTSolidus();
     d.LatentHeat = s->FLatentHeat;
   }
-  if (TSecondaryCooling* sc = owner_->VoSecondaryCooling) d.Tokoli = sc->Tambient();
-  if (TCaster* c = owner_->VoCaster) d.CasterLength = c->GetLength();
+  if (TSecondaryCooling* sc = w.VoSecondaryCooling) d.Tokoli = sc->Tambient();
+  if (TCaster* c = w.VoCaster) d.CasterLength = c->GetLength();
 }
 
 void TModelPeers::SetCastTemperature(double t) {
-  if (owner_ && owner_->VoHeat) owner_->VoHeat->TCast = t;
+  TInitData& w = Work();
+  if (w.VoHeat) w.VoHeat->TCast = t;
 }
 
 void TModelPeers::WriteBookkeeping(const TCastBookkeeping& b) {
-  if (!owner_ || !owner_->VoHeat) return;
-  THeat& h = *owner_->VoHeat;
+  TInitData& w = Work();
+  if (!w.VoHeat) return;
+  THeat& h = *w.VoHeat;
   h.ActualTime = b.ActualTime;
   h.StartTime = b.StartTime;
   h.CastTime = b.CastTime;
@@ -236,30 +370,69 @@ void TModelPeers::WriteBookkeeping(const TCastBookkeeping& b) {
   h.TailoutLength = b.TailLength;
 }
 
-void TModelPeers::TakeField(const TPublishedField& f) {
-  TTemperatureFile* field = owner_ ? owner_->VoTemperature.get() : nullptr;
+void TModelPeers::TakeField(TPublishedField& f) {
+  TTemperatureFile* field = Work().VoTemperature.get();
   if (!field || field->nw() != f.nw || field->nh() != f.nh || field->nz() != f.nz) return;
-  field->LoadField(f.Temperature.data(), f.Enthalpy.data());
+  field->SwapField(f.Temperature3D, f.FEnt);
 }
 
 void TModelPeers::SetTemperatureDifference(double rozdil) {
-  if (owner_ && owner_->VoTemperature) owner_->VoTemperature->TeplotniRozdil = rozdil;
+  TInitData& w = Work();
+  if (w.VoTemperature) w.VoTemperature->TeplotniRozdil = rozdil;
 }
 
 void TModelPeers::Analyse() {
-  if (owner_ && owner_->VoTemperature) owner_->VoTemperature->Analyza();
+  TInitData& w = Work();
+  if (w.VoTemperature) w.VoTemperature->Analyza();
 }
 
 void TModelPeers::FindIsolines() {
-  if (owner_ && owner_->VoTemperature) owner_->VoTemperature->NajdiIzoCary();
+  TInitData& w = Work();
+  if (w.VoTemperature) w.VoTemperature->NajdiIzoCary();
 }
 
 void TModelPeers::MoveBlob() {
-  if (owner_ && owner_->VoTemperature) owner_->VoTemperature->MoveBLOB();
+  // The analysed field into the arrays the host reads by address: every
+  // double stored whole, the arrays' allocation guarded by the field lock.
+  const TTemperatureFile* from = Work().VoTemperature.get();
+  TTemperatureFile* to = owner_ ? owner_->VoTemperature.get() : nullptr;
+  if (!from || !to || !from->Allocated()) return;
+  std::shared_lock<std::shared_mutex> lock(ResultsBoard().FieldLock());
+  if (!to->Allocated() || to->nw() != from->nw() || to->nh() != from->nh() || to->nz() != from->nz()) return;
+  const int nw = to->nw(), nh = to->nh();
+  const auto nz = static_cast<std::size_t>(to->nz());
+  for (int i = 0; i < nw; ++i)
+    for (int j = 0; j < nh; ++j) {
+      const double* row = from->Temperature3D.Row(i, j);
+      StoreWhole(to->Temperature3D.Row(i, j), row, nz);
+      if (to->TemperatureBLOB)
+        StoreWhole(to->TemperatureBLOB.get() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(nh) +
+                                                static_cast<std::size_t>(j)) * nz,
+                   row, nz);
+    }
+  struct Cut {
+    const DynDoubleArray& from;
+    DynDoubleArray& to;
+    int rows;
+  };
+  const Cut cuts[] = {{from->Temperature_SR, to->Temperature_SR, nw},
+                      {from->Temperature_LR, to->Temperature_LR, nw},
+                      {from->Temperature_Side, to->Temperature_Side, nh},
+                      {from->Temperature_CW, to->Temperature_CW, nw},
+                      {from->Temperature_CH, to->Temperature_CH, nh}};
+  for (const Cut& c : cuts) {
+    if (c.from.Extent(0) != c.rows || c.to.Extent(0) != c.rows || c.from.Extent(1) != c.to.Extent(1)) continue;
+    for (int r = 0; r < c.rows; ++r)
+      StoreWhole(c.to.Row(r), c.from.Row(r), static_cast<std::size_t>(c.from.Extent(1)));
+  }
 }
 
 void TModelPeers::StoreEnthalpy() {
-  if (owner_ && owner_->VoTemperature) owner_->VoTemperature->WriteEntalphiBLOB();
+  TInitData& w = Work();
+  if (!w.VoTemperature) return;
+  // The blobs of the private field are filled only for the store.
+  w.VoTemperature->MoveBLOB();
+  w.VoTemperature->WriteEntalphiBLOB();
 }
 
 void TModelPeers::UpdateTrend(bool writeRow) {
@@ -270,7 +443,8 @@ void TModelPeers::UpdateTrend(bool writeRow) {
 }
 
 void TModelPeers::CountAnalysis() {
-  if (owner_ && owner_->VoTemperature) owner_->VoTemperature->cislovypoctu += 1;
+  TInitData& w = Work();
+  if (w.VoTemperature) w.VoTemperature->cislovypoctu += 1;
 }
 
 TCalculationInputs TModelPeers::CalculationInputs() {
@@ -310,6 +484,15 @@ void TModelPeers::ReadIDS() {
 
 void TModelPeers::ExecuteBoundary() {
   if (owner_ && owner_->VoBoundaryCondition) owner_->VoBoundaryCondition->Execute();
+}
+
+void WriteBoundaryFilesNow(TInitData& model) {
+  const bool done = ReadPassModel([](const TInitData& pass) {
+    if (pass.VoBoundaryCondition) pass.VoBoundaryCondition->WriteBondaryCondition();
+  });
+  if (done) return;
+  std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
+  if (model.VoBoundaryCondition) model.VoBoundaryCondition->WriteBondaryCondition();
 }
 
 }  // namespace sm

@@ -1,9 +1,15 @@
 // The auxiliary evaluation thread of the calculation. The calculation thread
-// resumes it once per output step; one pass then, under the model mutex,
-// exchanges the process data between the heat object and the calculation,
-// takes the field just published, analyses it, recomputes the boundary
-// profiles and hands them to the calculation, stores the enthalpy field every
-// FVynechani passes, updates the trend channels and suspends again.
+// resumes it once per output step; one pass then exchanges the process data
+// between the heat object and the calculation, takes over the field just
+// published, analyses it, recomputes the boundary profiles and hands them to
+// the calculation, stores the enthalpy field every FVynechani passes, updates
+// the trend channels and suspends again.
+//
+// A pass holds the library's model mutex only twice, briefly: to bring its
+// private copy of the model up to date (CopyIn) and to hand its products back
+// and publish the results (Publish). Everything long in between runs on the
+// private copy, so host calls never wait for a pass (see
+// solver/ModelResults.h for who waits for whom).
 //
 // An exception in a pass ends the thread (error E898); resumptions then have
 // no effect and the calculation goes on with the last profiles. Failed()
@@ -11,14 +17,21 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/UoInit.h"
 #include "platform/Worker.h"
+#include "solver/ModelResults.h"
 #include "solver/UhKmodel.h"
 
 namespace sm {
+
+class TModelCopy;
+class TTemperatureFile;
 
 class TAuxKmodel : public TPersistent {
  public:
@@ -45,24 +58,36 @@ class TAuxKmodel : public TPersistent {
   // Passes completed.
   std::uint64_t Passes() const { return passes_.load(std::memory_order_acquire); }
 
-  // The work of one pass. The caller holds the model mutex (the thread takes
-  // it itself); exceptions leave it.
+  // The work of one pass; takes the model mutex itself for the copy-in and
+  // the publication (on the auxiliary thread giving up when the thread is
+  // asked to end meanwhile). Exceptions leave it.
   void Pass();
 
  private:
   void Execute();
-  // Takes the model mutex; false when termination was requested first.
-  bool LockModel();
+  // Takes the model mutex; false when the thread was asked to end first.
+  bool LockModel(std::unique_lock<std::recursive_mutex>& lock);
 
   std::atomic<bool> failed_{false};
   std::atomic<std::uint64_t> passes_{0};
+  std::atomic<std::thread::id> threadId_{};
   std::unique_ptr<Worker> thread_;
 };
 
-// The calculation's peers in the model: the objects of the owner.
+// The calculation's peers in the model. The preparation and every pass work
+// on a private copy of the model objects of the owner (TModelCopy), which is
+// brought up to date at each CopyIn and whose products go back to the owner's
+// objects at each Publish.
 class TModelPeers : public TCalculationPeers {
  public:
-  explicit TModelPeers(TInitData* owner) : owner_(owner) {}
+  explicit TModelPeers(TInitData* owner);
+  ~TModelPeers() override;
+
+  void Prepare() override;
+  void CopyIn() override;
+  void EndWork() override;
+  void Publish() override;
+  void PassesEnded() override;
 
   double GetVlCapacity(double t) override;
   double GetVlConductivity(double t) override;
@@ -75,7 +100,7 @@ class TModelPeers : public TCalculationPeers {
   void ReadProcess(TProcessData& d) override;
   void SetCastTemperature(double t) override;
   void WriteBookkeeping(const TCastBookkeeping& b) override;
-  void TakeField(const TPublishedField& f) override;
+  void TakeField(TPublishedField& f) override;
   void SetTemperatureDifference(double rozdil) override;
   void Analyse() override;
   void FindIsolines() override;
@@ -89,12 +114,35 @@ class TModelPeers : public TCalculationPeers {
   // steel and the secondary cooling of the owner.
   TCalculationInputs CalculationInputs();
   // The steel's property file (ReadIDS) and the boundary conditions
-  // (TBoundaryCondition.Execute), for the material assignment.
+  // (TBoundaryCondition.Execute) of the owner, for the material assignment.
   void ReadIDS();
   void ExecuteBoundary();
 
+  // The boundary files of the private model are written at most once per
+  // this many seconds of wall-clock time (the library's output interval by
+  // default; 0 writes them at every pass).
+  void SetDumpInterval(double seconds) { dumpInterval_ = seconds; }
+
  private:
+  // The private model (created by Prepare or the first pass).
+  TInitData& Work();
+  void WriteDumpsWhenDue();
+
   TInitData* owner_;
+  std::shared_ptr<TModelCopy> copy_;
+  std::unique_lock<std::mutex> working_;
+  std::uint64_t publisher_ = 0;
+  std::uint64_t published_ = 0;
+  TTemperatureFile* hostField_ = nullptr;  // the owner's field, while on the board
+  TResults results_;
+  double dumpInterval_ = -1;  // < 0: the library's output interval
+  double lastDump_ = -1;      // monotonic seconds of the last dump
 };
+
+// Writes the boundary files from the profiles of the running calculation's
+// last pass; without a calculation from the model's own boundary conditions.
+// Waits while a pass works; call it without holding the model mutex. Throws
+// TBoundaryFileError when files cannot be written.
+void WriteBoundaryFilesNow(TInitData& model);
 
 }  // namespace sm

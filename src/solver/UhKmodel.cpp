@@ -8,6 +8,8 @@
 
 #include "core/UoLog.h"
 #include "platform/DelphiFormat.h"
+#include "platform/SysInfo.h"
+#include "solver/ModelResults.h"
 #include "solver/SteadyMarch.h"
 #include "solver/UhAuxKmodel.h"
 
@@ -150,6 +152,15 @@ bool TKontiModel::StartVypoctu() {
     return false;
   }
   prepared_ = false;
+  ResultsBoard().Statistics().Reset();
+  // The peers' own preparation (the pass's private model).
+  try {
+    peers_->Prepare();
+  } catch (...) {
+    LogModelEvent(KindError, 118, "Preparation of calculation failed");
+    Library().LastResult = 408;
+    return false;
+  }
   // 1. The auxiliary thread, suspended.
   try {
     aux_.reset();
@@ -284,8 +295,7 @@ void TKontiModel::StartSteady() {
     // hand-off runs yet.
     TPublishedField& field = published_.Slot(0);
     auto show = [&] {
-      std::copy(T, T + cells, field.Temperature.begin());
-      std::copy(E, E + cells, field.Enthalpy.begin());
+      FillField(field);
       peers_->TakeField(field);
     };
     // The first profiles were built before there was a strand, with assumed
@@ -336,6 +346,10 @@ void TKontiModel::Execute() {
     LogModelEvent(KindError, 115, "Exception of calculation thread");
   }
   CalculationFinished = true;
+  try {
+    peers_->PassesEnded();
+  } catch (...) {
+  }
 }
 
 void TKontiModel::BeginLoop() {
@@ -352,6 +366,8 @@ void TKontiModel::BeginLoop() {
   dtPrev_ = 0;
   countdown_ = tisk;
   counter_.Start();
+  ResultsBoard().Statistics().LoopStart.store(sys::MonotonicSeconds(), std::memory_order_relaxed);
+  ResultsBoard().Statistics().StepThreads.store(kernel_.Threads(), std::memory_order_relaxed);
   StartTime = 0;
   DrvLength = drvStrandIn_;
   DrvTailOut = drvTailoutIn_;
@@ -383,17 +399,39 @@ void TKontiModel::DoStep() {
     LogModelEvent(KindWarning, 116,
                   Format("Time step %.3f s divided into %d steps for stability", {dt, n}));
   }
+  TRunStatistics& stats = ResultsBoard().Statistics();
+  const double cpu0 = sys::ThreadCpuSeconds();
   for (int s = 0; s < n; ++s) kernel_.Step(in);
+  const double cpu1 = sys::ThreadCpuSeconds();
+  TRunStatistics::Add(stats.KernelCpu, cpu1 - cpu0);
+  TRunStatistics::Add(stats.KernelSteps, n);
+  TRunStatistics::Add(stats.Steps, 1);
+  TRunStatistics::Add(stats.ModelTime, dt);
 
   if (Owner) {
     int c = Owner->GlobalCounterModel.load(std::memory_order_relaxed) + 1;
     if (c > kWrapCounter) c = 0;
     Owner->GlobalCounterModel.store(c, std::memory_order_relaxed);
   }
-  if (countdown_ <= 0) OutputStep(countdown_);
+  if (countdown_ <= 0) {
+    OutputStep(countdown_);
+    TRunStatistics::Add(stats.OutputCpu, sys::ThreadCpuSeconds() - cpu1);
+    TRunStatistics::Add(stats.Outputs, 1);
+  }
 }
 
 void TKontiModel::Publish() {
+  // The field's one copy per output, straight into the layout the analysis
+  // works on, which takes the slot over without copying it.
+  THandoffWrite<TPublishedField> out(published_);
+  FillField(*out);
+  out->Rozdil = Rozdil;
+  out->OutputStep = outputSteps_.load(std::memory_order_relaxed) + 1;
+  lastControl_ = out->T(0, kernel_.nh() / 2 - 1, kernel_.nz() - 1);
+  out.Commit();
+}
+
+void TKontiModel::FillField(TPublishedField& out) {
   const int nw = kernel_.nw(), nh = kernel_.nh(), nz = kernel_.nz();
   const double* T = kernel_.T();
   const double* E = kernel_.E();
@@ -402,30 +440,28 @@ void TKontiModel::Publish() {
   const bool empty = mode == 0 || mode == 11;
   const bool db = DBYes;
   const bool tail = TailYes;
-  THandoffWrite<TPublishedField> out(published_);
-  double* pt = out->Temperature.data();
-  double* pe = out->Enthalpy.data();
-  for (std::size_t c = 0; c < kernel_.Cells(); ++c) pe[c] = E[c];
+  // Slices k (zero-based) with k + 1 >= dbIndex_ are behind the dummy-bar
+  // head, slices with k + 1 <= tailIndex_ behind the tail.
+  const int steelFrom = empty ? nz : tail ? std::clamp(tailIndex_, 0, nz) : 0;
+  const int steelTo = empty ? nz : db ? std::clamp(dbIndex_ - 1, steelFrom, nz) : nz;
   for (int i = 0; i < nw; ++i) {
     for (int j = 0; j < nh; ++j) {
       const std::size_t base = kernel_.Index(i, j, 0);
-      for (int k = 0; k < nz; ++k) {
-        // k + 1 is the calculation's slice number.
-        const bool none = empty || (db && k + 1 >= dbIndex_) || (tail && k + 1 <= tailIndex_);
-        pt[base + static_cast<std::size_t>(k)] = none ? marker : T[base + static_cast<std::size_t>(k)];
-      }
+      double* pt = out.TemperatureRow(i, j);
+      double* pe = out.EnthalpyRow(i, j);
+      for (int k = 0; k < nz; ++k) pe[k] = E[base + static_cast<std::size_t>(k)];
+      for (int k = 0; k < steelFrom; ++k) pt[k] = marker;
+      for (int k = steelFrom; k < steelTo; ++k) pt[k] = T[base + static_cast<std::size_t>(k)];
+      for (int k = std::max(steelTo, steelFrom); k < nz; ++k) pt[k] = marker;
     }
   }
-  out->Rozdil = Rozdil;
-  out->OutputStep = outputSteps_.load(std::memory_order_relaxed) + 1;
-  lastControl_ = pt[kernel_.Index(0, nh / 2 - 1, nz - 1)];
-  out.Commit();
 }
 
 void TKontiModel::CopyProfiles() {
+  // The newest complete set is taken over by exchanging buffers.
   THandoffRead<TBoundaryProfiles> in(profileHandoff_);
   if (!in || !in->SameShape(kernel_.Profiles())) return;
-  kernel_.Profiles().CopyValues(*in);
+  kernel_.Profiles().Swap(in.Exchange());
   kernel_.ProfilesChanged();
 }
 

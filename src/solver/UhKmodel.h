@@ -8,8 +8,9 @@
 //    and the profiles it steps with (all inside TStepKernel) and touches no
 //    model object while it runs;
 //  - it publishes the field through a hand-off that the next auxiliary pass
-//    takes, and copies in the newest complete set of boundary profiles that
-//    the auxiliary pass handed over;
+//    takes over (one copy of the field per output step, in the layout the
+//    analysis works on), and takes over the newest complete set of boundary
+//    profiles that the auxiliary pass handed over (by exchanging buffers);
 //  - the scalars that other threads read or write (process inputs, cast
 //    bookkeeping) are atomic, each value written whole;
 //  - a change of steel is prepared on the caller's thread and taken over by
@@ -87,14 +88,31 @@ struct TStrandFacts {
   int OperationMode = 3;
 };
 
-// The model objects the calculation and its auxiliary thread work with. Every
-// call is made with the model mutex held (on the host's thread while the
-// calculation is prepared, on the auxiliary thread during a pass).
+// The model objects the calculation and its auxiliary thread work with.
+//
+// Preparation (StartVypoctu) runs on the host's thread with the model mutex
+// held: Prepare first, then the property lookups, the stored field, the first
+// profiles. An auxiliary pass brackets its work:
+//  - CopyIn with the model mutex held: the pass's private model is brought up
+//    to date with the model objects;
+//  - the pass's calls (ReadProcess ... CountAnalysis) without the model mutex,
+//    on that private model;
+//  - EndWork without any lock: the private model is left alone;
+//  - Publish with the model mutex held: the products go to the model objects
+//    and the results are published.
+// PassesEnded tells that no pass of this calculation publishes any more (the
+// loop has ended or the auxiliary thread has stopped).
 class TCalculationPeers {
  public:
   virtual ~TCalculationPeers() = default;
+  virtual void Prepare() {}
+  virtual void CopyIn() {}
+  virtual void EndWork() {}
+  virtual void Publish() {}
+  virtual void PassesEnded() {}
   // Steel properties at t °C (capacity J/kgK, conductivity W/mK, density
-  // kg/m3, enthalpy J/kg).
+  // kg/m3, enthalpy J/kg); on the host's thread with the model mutex held
+  // (preparation, change of steel).
   virtual double GetVlCapacity(double t) = 0;
   virtual double GetVlConductivity(double t) = 0;
   virtual double GetVlHustota(double t) = 0;
@@ -112,12 +130,13 @@ class TCalculationPeers {
   virtual void ReadProcess(TProcessData& d) = 0;
   virtual void SetCastTemperature(double t) = 0;
   virtual void WriteBookkeeping(const TCastBookkeeping& b) = 0;
-  // Makes a published field the field of the model's temperature object.
-  virtual void TakeField(const TPublishedField& f) = 0;
+  // Makes a published field the field the analysis works on; may exchange
+  // its buffers (the hand-off allows it) instead of copying them.
+  virtual void TakeField(TPublishedField& f) = 0;
   virtual void SetTemperatureDifference(double rozdil) = 0;
   virtual void Analyse() = 0;        // Analyza
   virtual void FindIsolines() = 0;   // NajdiIzoCary
-  virtual void MoveBlob() = 0;       // MoveBLOB
+  virtual void MoveBlob() = 0;       // MoveBLOB: the analysed field to the arrays the host reads
   virtual void StoreEnthalpy() = 0;  // WriteEntalphiBLOB
   virtual void UpdateTrend(bool writeRow) = 0;
   virtual void CountAnalysis() = 0;  // cislovypoctu += 1
@@ -243,6 +262,9 @@ class TKontiModel : public TPersistent {
   void TakeTables();             // into the kernel, when changed
   void OutputStep(double& countdown);
   void Publish();
+  // The stepped field into a hand-off slot: temperatures (the no-steel
+  // marker where the strand holds none) and enthalpies in one sweep.
+  void FillField(TPublishedField& out);
   void CopyProfiles();
   void StartSteady();             // the steady start field, when it applies
 

@@ -120,6 +120,9 @@ TEST(Calculation, BuiltinCasterAtOneMetrePerMinuteIsPhysicallySane) {
   EXPECT_LT(tEnd, 1200);
 }
 
+// A host thread calls every setter and query while both threads run: every
+// call answers with its code, no query sees half a pass, and the arrays
+// handed out by address can be read at any time.
 TEST(Calculation, HostCallsWhileBothThreadsRun) {
   smtest::ProjectDir pd;
   Shutdown shutdown;
@@ -128,33 +131,68 @@ TEST(Calculation, HostCallsWhileBothThreadsRun) {
   ASSERT_EQ(SmStartThread(), 0);
 
   std::atomic<bool> stop{false};
+  std::atomic<int> failures{0}, rounds{0};
   std::thread host([&] {
-    double seg[125], cool[120], loop[22], zdim[85], pyro[15];
+    double seg[125], cool[120], loop[22], zdim[85], pyro[15], press[20];
     int32_t checks[20];
+    const double pyrometers[5] = {950, 900, 850, 800, 750};
+    SmMoldBlock mold{75, 12, 10, 203, 1530, 0, 0, 1530, 1530};
+    SmMoldCoolingBlock mc{34.6, 5, 0, 2560, 4.9, 2560, 4.9, 400, 4.9, 400, 4.9};
+    SmStrandBlock strand{};
+    SmRollerCoolingBlock rollers{};
+    int32_t nw = 0, nh = 0, nz = 0;
+    const double* blob = nullptr;
+    void* field = nullptr;
+    auto expect = [&](bool ok) { failures += !ok; };
     int n = 0;
     while (!stop) {
-      SmSTechnology(1560, 1.0 + 0.2 * (n % 3), 100, 3, 0);
+      expect(SmSTechnology(1560, 1.0 + 0.2 * (n % 3), 100, 3, 0) == 0);
       SmSecondaryCoolingBlock sc{};
       sc.Twater = 25;
       for (int i = 0; i < 20; ++i) sc.Flow[i] = 50 + n % 7, sc.Pressure[i] = 5;
-      SmSSecondaryCooling(sc);
-      SmGetSegmentTemperatures(seg);
-      SmGetCoolingTemperatures(cool);
-      SmGetCoolingLoopInfo(n % 17, loop);
-      SmGetZdimensionDSMdata(zdim);
-      SmGetPyrometerTemperatures(pyro);
-      SmGetNozzleCheckResult(checks);
-      SmMetalurgicalLength();
-      SmGetOneTemperature3D(n % 32, n % 15, n % 1000);
+      expect(SmSSecondaryCooling(sc) >= 0);  // the loops' check status
+      expect(SmSMold(mold) == 0);
+      expect(SmSMoldCooling(mc) == 0);
+      expect(SmSStrand(strand) == 0);
+      expect(SmSPowder(0, 0, 0.5) == 0);
+      expect(SmSPyrometersTemperatures(pyrometers) == 0);
+      expect(SmSRollerCooling(rollers) == 0);
+      expect(SmSLadleTundish(100, 100, 15000, 15000, 1580) == 0);
+      expect(SmGetSegmentTemperatures(seg) == 0);
+      // One pass: the largest lengths are at least those at the centre.
+      expect(seg[2] >= seg[0] && seg[3] >= seg[1]);
+      expect(SmGetCoolingTemperatures(cool) == 0);
+      expect(SmGetCoolingLoopInfo(n % 17, loop) == 0);
+      expect(SmGetCoolingLoopInfo(17, loop) == 205);
+      expect(SmGetZdimensionDSMdata(zdim) == 0);
+      expect(SmGetPyrometerTemperatures(pyro) == 0);
+      expect(SmGetTheoreticallyPressure(press) == 0);
+      expect(SmGetNozzleCheckResult(checks) >= 0);
+      expect(SmMetalurgicalLength() >= 0 && SmLiquidLength() >= 0);
+      expect(std::isfinite(SmTemperatureUnBendig()) && std::isfinite(SmTemperatureEnd()));
+      expect(std::isfinite(SmGetOneTemperature3D(n % 32, n % 15, n % 1000)));
+      expect(SmGetTemperature3DPointer(&nw, &nh, &nz, &blob) == 0 && blob && nw == 32 && nz == 1000);
+      SmGetTemperatures(&nw, &nh, &nz, &field);
+      expect(field != nullptr);
+      // The host reads the published arrays while the pass refreshes them:
+      // every double is whole (the reads are whole too, as a host's are).
+      double& cell = const_cast<double&>(blob[(static_cast<std::size_t>(n % 32) * 15 + 7) * 1000 + 500]);
+      const double t = std::atomic_ref<double>(cell).load(std::memory_order_relaxed);
+      expect(t == 0 || (t > 500 && t < 1700));
+      SmDimensionRecord dim{};
+      expect(SmGetDimension(&dim) == 0 && dim.nz == 1000);
       ++n;
+      rounds = n;
     }
   });
   const auto start = Clock::now();
-  while (SmCounter() < 40 && std::chrono::duration<double>(Clock::now() - start).count() < 120)
+  while ((SmCounter() < 40 || rounds < 20) && std::chrono::duration<double>(Clock::now() - start).count() < 120)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   stop = true;
   host.join();
   EXPECT_GE(SmCounter(), 40);
+  EXPECT_GE(rounds.load(), 20);
+  EXPECT_EQ(0, failures.load());
   // Rebuilding while running, then ending at once, leaves no thread behind.
   EXPECT_EQ(SmInitThread(), 0);
   EXPECT_EQ(SmStartThread(), 0);

@@ -50,6 +50,24 @@ TEST(DelphiFormat, FormatMatchesTheFixedWidthTexts) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// The dump files append their numbers in place; the text must be the one
+// FormatFixed gives, including the cases it treats specially.
+TEST(DelphiFormat, AppendFixedAppendsTheTextOfFormatFixed) {
+  const double values[] = {0.0,     -0.0,   -0.0001, 3.14159, -12.3456, 123456.0, 1e17, -2.5e-7,
+                           0.0005, 0.0015, 1e300,   std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const int widths[][2] = {{10, 3}, {16, 1}, {10, 1}, {3, 1}, {0, 0}};
+  std::string text = "x";
+  std::string want = "x";
+  for (double v : values)
+    for (const auto& w : widths) {
+      const std::size_t n = AppendFixed(text, v, w[0], w[1]);
+      const std::string one = FormatFixed(v, w[0], w[1]);
+      EXPECT_EQ(one.size(), n) << v;
+      want += one;
+    }
+  EXPECT_EQ(want, text);
+}
+
 TEST(DelphiFormat, PointSeparatorWhateverTheLocale) {
   // The process locale belongs to the host; a comma locale must not leak in.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);

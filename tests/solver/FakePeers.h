@@ -91,13 +91,17 @@ class FakePeers : public sm::TCalculationPeers {
     calls.push_back("WriteBookkeeping");
     bookkeeping = b;
   }
-  void TakeField(const sm::TPublishedField& f) override {
+  void TakeField(sm::TPublishedField& f) override {
     calls.push_back("TakeField");
     fieldsTaken.push_back(f.OutputStep);
-    const std::size_t n = static_cast<std::size_t>(f.nw) * f.nh * f.nz;
-    if (f.Temperature.size() != n || f.Enthalpy.size() != n) fieldsWhole = false;
-    for (std::size_t c = 0; c < n && fieldsWhole; ++c)
-      if (!std::isfinite(f.Temperature[c]) || !(f.Enthalpy[c] > 0)) fieldsWhole = false;
+    if (f.Temperature3D.Extent(0) != f.nw + 1 || f.Temperature3D.Extent(1) != f.nh + 1 ||
+        f.Temperature3D.Extent(2) != f.nz + 1 ||
+        f.FEnt.size() != static_cast<std::size_t>(f.nw + 1) * (f.nh + 1) * (f.nz + 1))
+      fieldsWhole = false;
+    for (int i = 0; i < f.nw && fieldsWhole; ++i)
+      for (int j = 0; j < f.nh && fieldsWhole; ++j)
+        for (int k = 0; k < f.nz && fieldsWhole; ++k)
+          if (!std::isfinite(f.T(i, j, k)) || !(f.E(i, j, k) > 0)) fieldsWhole = false;
   }
   void SetTemperatureDifference(double r) override {
     calls.push_back("SetTemperatureDifference");

@@ -65,9 +65,15 @@ struct Model {
     k->ReCalcWrite()->WaitFor();
   }
   // The published field of the last output step (on the test's thread).
+  // Flat, node (i, j, k) at (i*nh + j)*nz + k.
   std::vector<double> TakePublished() {
     sm::THandoffRead<sm::TPublishedField> f(k->PublishedField());
-    return f ? f->Temperature : std::vector<double>{};
+    std::vector<double> t;
+    if (!f) return t;
+    for (int i = 0; i < f->nw; ++i)
+      for (int j = 0; j < f->nh; ++j)
+        for (int kk = 0; kk < f->nz; ++kk) t.push_back(f->T(i, j, kk));
+    return t;
   }
 };
 

@@ -395,7 +395,13 @@ TEST(SteadyStart, TheStepKeepsTheMarchedField) {
   {
     sm::THandoffRead<sm::TPublishedField> f(m.k->PublishedField());
     ASSERT_TRUE(f);
-    EXPECT_LT(LargestDifference(f->Temperature.data(), start.data(), start.size()), 2e-6);
+    std::vector<double> published;
+    published.reserve(start.size());
+    for (int i = 0; i < f->nw; ++i)
+      for (int j = 0; j < f->nh; ++j)
+        for (int k = 0; k < f->nz; ++k) published.push_back(f->T(i, j, k));
+    ASSERT_EQ(start.size(), published.size());
+    EXPECT_LT(LargestDifference(published.data(), start.data(), start.size()), 2e-6);
   }
   for (int s = 0; s < 8; ++s) m.k->DoStep();
   const double d = LargestDifference(kn.T(), start.data(), start.size());
