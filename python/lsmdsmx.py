@@ -24,7 +24,7 @@ C interface does. Result codes are returned as integers (0 = success);
 import ctypes
 import os
 
-__all__ = ["Library", "ModelError", "utf16", "BLOCKS", "EXPORTS"]
+__all__ = ["Library", "ModelError", "utf16", "BLOCKS", "EXPORTS", "RUN_STATISTICS"]
 
 c_i32 = ctypes.c_int32
 c_dbl = ctypes.c_double
@@ -274,7 +274,13 @@ EXPORTS = {
     "SmGetMoldCooling": (c_i32, [c_i32, P(SmMoldCoolingBlock)]),  # 0 in use, 1 configured
     "SmGetSecondaryCooling": (c_i32, [P(SmSecondaryCoolingBlock)]),
     "SmSetMesh": (c_i32, [c_i32, c_i32, c_i32]),            # nw, nh, nz; 0 keeps a count
+    # diagnostics of the running calculation, never waiting for the model
+    "SmGetRunStatistics": (c_i32, [P(c_dbl), c_i32]),       # RUN_STATISTICS values, see below
 }
+
+# The values of SmGetRunStatistics, in order.
+RUN_STATISTICS = ["Steps", "ModelTime", "WallTime", "KernelSteps", "KernelCpu", "Outputs", "OutputCpu",
+                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads"]
 
 
 def utf16(text):

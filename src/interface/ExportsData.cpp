@@ -5,6 +5,7 @@
 #include "config/UoInputData.h"
 #include "interface/Exports.h"
 #include "platform/SysInfo.h"
+#include "solver/ModelCopy.h"
 
 using namespace sm;
 
@@ -36,17 +37,30 @@ SM_API int32_t SM_CALL SmInputData(const SM_CHAR16* FileName) {
 }
 
 SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName) {
-  return ModelExport(999, "Exception of configuration workbook", [&](TInitData& init) {
-    std::string name;
+  // The configuration is copied under the model lock; the workbook is built
+  // and written from the copy after the lock is released.
+  auto copy = std::make_unique<TModelCopy>();
+  std::string name;
+  bool go = false;
+  const int rc = ProcessExport(999, "Exception of configuration workbook", [&](TInitData& init) {
     if (!HostFileName(FileName, name)) {
       Fail(999, "Configuration workbook: no file name given");
       return;
     }
-    auto writer = std::make_unique<TInputData>(&init);
-    writer->SetFileName(init.FileNameCaster);
+    copy->CopyAll(init);
+    go = true;
+  });
+  if (rc != 0 || !go) return rc;
+  try {
+    TInitData& model = copy->Model();
+    auto writer = std::make_unique<TInputData>(&model);
+    writer->SetFileName(model.FileNameCaster);
     writer->SetFileName(name);
     writer->SaveXLSX(0, nullptr);
-  });
+  } catch (...) {
+    return Fail(999, "Exception of configuration workbook");
+  }
+  return rc;
 }
 
 }  // extern "C"

@@ -36,8 +36,10 @@ using namespace sm;
 namespace sm {
 
 void DescriptionChanged(TInitData& /*init*/) {
-  // Nothing derived from the description is kept yet outside the model
-  // objects themselves; results derived from it are wired in here.
+  // The auxiliary pass copies the description into its private model when
+  // the description generation moves (ModelExport moves it as well once the
+  // export ends; moving it here says so where the change happens).
+  DescriptionChanged();
 }
 
 }  // namespace sm

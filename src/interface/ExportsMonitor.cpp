@@ -6,6 +6,7 @@
 #include "interface/Exports.h"
 #include "monitor/UfTemp02F1.h"
 #include "platform/SysInfo.h"
+#include "solver/ModelResults.h"
 
 using namespace sm;
 
@@ -19,14 +20,17 @@ constexpr int kPanelNotWritten = 226;
 extern "C" {
 
 SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside) {
-  // What the panel draws is copied under the model lock; painting and
-  // writing the file run after it is released.
+  // The arguments and the output folder setting are taken under the model
+  // lock; what the panel draws comes from one pass of the running
+  // calculation (or the model objects when none runs); painting and writing
+  // the file run without any lock.
   std::optional<TPanelInputs> inputs;
   std::filesystem::path target;
   std::string outputSetting;
   TPictureType type = TPictureType::Jpeg;
   bool exportJpg = false;
-  const int rc = ModelExport(kPanelNotWritten, "Panel not exported", [&](TInitData& init) {
+  TInitData* model = nullptr;
+  const int rc = ProcessExport(kPanelNotWritten, "Panel not exported", [&](TInitData& init) {
     if (!FileName) {
       Fail(kNullPointer, "Null pointer passed to SmExportPanel");
       return;
@@ -38,10 +42,16 @@ SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside) {
       Fail(kPanelNotWritten, "Panel not exported to " + name + ": the name must end in .png, .jpg or .jpeg");
       return;
     }
-    inputs = PanelInputsFrom(init, Gside);
     outputSetting = PanelOutputSetting(init);
     target = name;
+    model = &init;
   });
+  if (rc != 0 || !model) return rc;
+  try {
+    ReadModel(*model, [&](const TInitData& m) { inputs = PanelInputsFrom(m, Gside); });
+  } catch (...) {
+    return Fail(kPanelNotWritten, "Panel not exported to " + target.string());
+  }
   if (rc != 0 || !inputs) return rc;
   try {
     if (exportJpg)

@@ -61,7 +61,7 @@ void FillItem(SmPlantItem& item, double start, double end, const std::string& na
 extern "C" {
 
 SM_API int32_t SM_CALL SmGetCasterLayout(SmCasterLayout* Layout) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     if (!Layout) {
       NullPointer("SmGetCasterLayout");
       return;
@@ -79,7 +79,7 @@ SM_API int32_t SM_CALL SmGetCasterLayout(SmCasterLayout* Layout) {
 }
 
 SM_API int32_t SM_CALL SmGetSegmentInfo(int32_t Segment, SmPlantItem* Item) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     TCaster& c = Need(init.VoCaster);
     if (!IndexAndPlace(Segment, c.VSegments ? c.VSegments->NSegments() : 0, Item, "SmGetSegmentInfo")) return;
     const TSegments& s = *c.VSegments;
@@ -88,7 +88,7 @@ SM_API int32_t SM_CALL SmGetSegmentInfo(int32_t Segment, SmPlantItem* Item) {
 }
 
 SM_API int32_t SM_CALL SmGetLoopLayout(int32_t Loop, SmPlantItem* Item) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     if (!IndexAndPlace(Loop, Loops(init), Item, "SmGetLoopLayout")) return;
     double start = 0, end = 0;
     bool any = false;
@@ -108,7 +108,7 @@ SM_API int32_t SM_CALL SmGetLoopLayout(int32_t Loop, SmPlantItem* Item) {
 }
 
 SM_API int32_t SM_CALL SmGetCurveFlow(int32_t Loop, double CastingSpeed, double* Flow) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     if (!IndexAndPlace(Loop, Loops(init), Flow, "SmGetCurveFlow")) return;
     if (!std::isfinite(CastingSpeed)) {
       Fail(2, "Casting speed of the cooling curve is not a number");
@@ -128,7 +128,7 @@ SM_API int32_t SM_CALL SmGetCurveFlow(int32_t Loop, double CastingSpeed, double*
 }
 
 SM_API int32_t SM_CALL SmGetMoldCooling(int32_t Which, SmMoldCoolingBlock* Block) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     if (Which != 0 && Which != 1) {
       SetResult(2);
       return;
@@ -158,7 +158,7 @@ SM_API int32_t SM_CALL SmGetMoldCooling(int32_t Which, SmMoldCoolingBlock* Block
 }
 
 SM_API int32_t SM_CALL SmGetSecondaryCooling(SmSecondaryCoolingBlock* Block) {
-  return ModelExport(2, "Global data not initialization", [&](TInitData& init) {
+  return ProcessExport(2, "Global data not initialization", [&](TInitData& init) {
     if (!Block) {
       NullPointer("SmGetSecondaryCooling");
       return;

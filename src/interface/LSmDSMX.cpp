@@ -72,11 +72,11 @@ SM_API int32_t SM_CALL SmDone(void) {
 }
 
 SM_API int32_t SM_CALL SmCounter(void) {
-  auto& lib = Library();
+  // The step counter is an atomic of the global object: read without the
+  // model mutex, so that a host polling it never waits for the model.
   try {
-    std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
-    if (!lib.InitData) return 0;
-    return lib.InitData->GlobalCounterModel.load();
+    const TInitData* init = CurrentInitData();
+    return init ? init->GlobalCounterModel.load(std::memory_order_relaxed) : 0;
   } catch (...) {
     return 0;
   }

@@ -75,7 +75,7 @@ TPanelSections PanelSections(int gside, int iek, int jek) {
   return s;
 }
 
-TPanelInputs PanelInputsFrom(TInitData& model, int gside) {
+TPanelInputs PanelInputsFrom(const TInitData& model, int gside) {
   TPanelInputs in;
   in.Gside = gside;
   in.Strand = model.GlobalStrand;

@@ -58,7 +58,7 @@ struct TPanelInputs {
 
 // Gathers the inputs from a model (the caller holds the model lock, or the
 // model is a private copy that nothing else changes).
-TPanelInputs PanelInputsFrom(TInitData& model, int gside);
+TPanelInputs PanelInputsFrom(const TInitData& model, int gside);
 
 // Where the parts of a painted panel lie, in pixels.
 struct TPanelGeometry {

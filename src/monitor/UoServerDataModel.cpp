@@ -1,19 +1,23 @@
-// Where the HTTP data server's data comes from: the library's model objects.
+// Where the HTTP data server's data comes from: the library's model objects,
+// the results the auxiliary pass publishes and the pass's private model.
 //
 // Everything the server sends is taken here, and only here, from the model.
-// The rule for each product: read the model objects under the model lock for
-// as short a time as the reading takes, copying plain values out; build
-// workbooks and pictures from those copies afterwards, without the lock. A
-// host call therefore never waits for a build, only (at most) for one copy.
+// The rule for each product: hold the model lock for as short a time as a
+// copy of plain values takes, or not at all; build workbooks and pictures
+// from those copies afterwards, without any lock. A host call therefore
+// never waits for a build, only (at most) for one copy.
+//  - the configuration workbook: a private copy of the model (CopyModel),
+//    written out with no lock held;
+//  - the panel: the field and results of one pass, read from the pass's
+//    private model between two passes (ReadPassModel), or from the model
+//    objects under the lock when no calculation runs;
+//  - the status: the published results (no model lock at all while a
+//    calculation publishes them), and the few description values (segment
+//    names and positions, steel) copied under the lock.
 //
 // The lock is taken by polling it (every millisecond) rather than by waiting
 // on it, so that a server that stops (Cancel) is never stuck behind a thread
 // that holds the lock while it stops the server (SmDone, a repeated SmInit).
-//
-// Once the auxiliary pass publishes a results snapshot and offers consistent
-// private copies of the model, and once the field workbook exists, each
-// function below becomes what its comment says under "To become"; nothing
-// else in the server changes.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,22 +35,17 @@
 #include "monitor/UfTemp02F1.h"
 #include "monitor/UoServerData.h"
 #include "platform/Workbook.h"
+#include "solver/ModelCopy.h"
+#include "solver/ModelResults.h"
 #include "steel/UoSteel.h"
 
 namespace sm {
 
 namespace {
 
-// Gathers the status values from a model (lock held, or a private copy).
-void CollectStatus(TInitData& model, TServerStatus& s) {
-  s.Counter = model.GlobalCounterModel.load();
-  s.CalculationRunning = Library().ThreadStarted.load() != 0;
-  if (THeat* heat = model.VoHeat.get()) {
-    s.Heat = heat->NuHeat;
-    s.Sequence = heat->Sequence();
-    s.CastSpeed = heat->CastSpeed;
-    s.CastTemperature = heat->TCast;
-  }
+// The description values of the status: steel, unbending point and end of
+// the cage, segment names and positions (model lock held).
+void StatusDescription(TInitData& model, TServerStatus& s) {
   if (ToSteel* steel = model.VoSteel.get()) {
     s.SteelId = steel->FID_Steel;
     s.Grade = steel->FGrade;
@@ -54,61 +53,70 @@ void CollectStatus(TInitData& model, TServerStatus& s) {
     s.Solidus = steel->GetTSolidus();
   }
   TCaster* caster = model.VoCaster.get();
-  if (caster) {
-    s.UnBendingPosition = caster->GetEndRadius();
-    s.EndCagePosition = caster->GetEndCage();
+  if (!caster) return;
+  s.UnBendingPosition = caster->GetEndRadius();
+  s.EndCagePosition = caster->GetEndCage();
+  const TSegments* segments = caster->VSegments.get();
+  const int n = segments ? std::min(segments->NSegments(), MaxSegments) : 0;
+  for (int i = 0; i < n; ++i) {
+    TServerStatus::Segment seg;
+    seg.Name = segments->GetNameSegment(i);
+    seg.Start = segments->GetStartSegment(i);
+    seg.End = segments->GetEndSegment(i);
+    s.Segments.push_back(std::move(seg));
   }
-  const TTemperatureFile* f = model.VoTemperature.get();
-  if (f) {
-    s.Analyses = f->cislovypoctu;
-    s.MetallurgicalLength = f->MetallurgicalLengthMax;
-    s.LiquidLength = f->LiquidPoolLengthMax;
-    s.MetallurgicalLengthCenter = f->MetallurgicalLengthCenter;
-    s.LiquidLengthCenter = f->LiquidPoolLengthCenter;
-    s.LiquidAtMachineEnd = f->LiquidAtMachineEnd;
-    s.UnBendingTemperature = f->SurfaceTemperatureUnBending;
-    s.UnBendingDeviation = f->ErrorSurfaceTemperatureUnBending;
-    s.EndCageTemperature = f->SurfaceTemperatureEndCage;
-    s.EndCageDeviation = f->ErrorSurfaceTemperatureEndCage;
-    const TSegments* segments = caster ? caster->VSegments.get() : nullptr;
-    const int n = segments ? std::min(segments->NSegments(), MaxSegments) : 0;
-    for (int i = 0; i < n; ++i) {
-      TServerStatus::Segment seg;
-      seg.Name = segments->GetNameSegment(i);
-      seg.Start = segments->GetStartSegment(i);
-      seg.End = segments->GetEndSegment(i);
-      // Border i + 1 ends segment slot i; the tables have no border beyond
-      // the last slot.
-      if (i + 1 < MaxSegments) {
-        const auto u = static_cast<std::size_t>(i + 1);
-        seg.SurfaceSR = f->SegmentSurfaceTemperature_SR[u];
-        seg.SurfaceLR = f->SegmentSurfaceTemperature_LR[u];
-        seg.SurfaceSide = f->SegmentSurfaceTemperature_Side[u];
-        seg.ShellSR = f->SegmentShell_SR[u];
-        seg.ShellLR = f->SegmentShell_LR[u];
-        seg.ShellSide = f->SegmentShell_Side[u];
-      } else {
-        seg.SurfaceSR = seg.SurfaceLR = seg.SurfaceSide = std::nan("");
-        seg.ShellSR = seg.ShellLR = seg.ShellSide = std::nan("");
-      }
-      s.Segments.push_back(std::move(seg));
+}
+
+// The results of the status, from one snapshot of them.
+void StatusResults(const TResults& r, TServerStatus& s) {
+  s.CalculationRunning = Library().ThreadStarted.load() != 0;
+  if (r.HaveHeat) {
+    s.Heat = r.Heat;
+    s.Sequence = r.Sequence;
+    s.CastSpeed = r.CastSpeed;
+    s.CastTemperature = r.CastTemperature;
+  }
+  if (r.HaveField) {
+    s.Analyses = r.Analyses;
+    s.MetallurgicalLength = r.MetallurgicalLengthMax;
+    s.LiquidLength = r.LiquidPoolLengthMax;
+    s.MetallurgicalLengthCenter = r.MetallurgicalLengthCenter;
+    s.LiquidLengthCenter = r.LiquidPoolLengthCenter;
+    s.LiquidAtMachineEnd = r.LiquidAtMachineEnd;
+    s.UnBendingTemperature = r.SurfaceTemperatureUnBending;
+    s.UnBendingDeviation = r.ErrorSurfaceTemperatureUnBending;
+    s.EndCageTemperature = r.SurfaceTemperatureEndCage;
+    s.EndCageDeviation = r.ErrorSurfaceTemperatureEndCage;
+  }
+  for (std::size_t i = 0; i < s.Segments.size(); ++i) {
+    TServerStatus::Segment& seg = s.Segments[i];
+    // Border i + 1 ends segment slot i; the tables have no border beyond the
+    // last slot.
+    if (r.HaveField && i + 1 < static_cast<std::size_t>(ResultTable)) {
+      const std::size_t u = i + 1;
+      seg.SurfaceSR = r.SegmentSurfaceTemperature_SR[u];
+      seg.SurfaceLR = r.SegmentSurfaceTemperature_LR[u];
+      seg.SurfaceSide = r.SegmentSurfaceTemperature_Side[u];
+      seg.ShellSR = r.SegmentShell_SR[u];
+      seg.ShellLR = r.SegmentShell_LR[u];
+      seg.ShellSide = r.SegmentShell_Side[u];
+    } else {
+      seg.SurfaceSR = seg.SurfaceLR = seg.SurfaceSide = std::nan("");
+      seg.ShellSR = seg.ShellLR = seg.ShellSide = std::nan("");
     }
   }
-  if (TSecondaryCooling* cooling = model.VoSecondaryCooling.get()) {
-    const int loops = std::min(cooling->NCircle(), MaxCoolingZones);
-    for (int n = 0; n < loops; ++n) {
-      const TCoolingZone* z = cooling->GetZone(n);
-      if (!z) continue;
-      TServerStatus::Loop loop;
-      loop.Number = n + 1;
-      loop.SurfaceTemperature = f ? f->TemperatureEnd[static_cast<std::size_t>(n)] : 0;
-      loop.Flow = z->GetFlow();
-      loop.RecommendedFlow = z->SetPointFlowDSM;
-      loop.SetPointFlow = z->SetPointFlow;
-      loop.WaterPressure = z->GetPressureWater();
-      loop.ErrorStatus = z->ErrorStatus;
-      s.Loops.push_back(loop);
-    }
+  if (!r.HaveSecondaryCooling) return;
+  for (int n = 0; n < std::min(r.Loops, MaxCoolingZones); ++n) {
+    const TLoopResult& l = r.Loop[static_cast<std::size_t>(n)];
+    TServerStatus::Loop loop;
+    loop.Number = n + 1;
+    loop.SurfaceTemperature = r.HaveField ? r.TemperatureEnd[static_cast<std::size_t>(n)] : 0;
+    loop.Flow = l.Info[4];
+    loop.SetPointFlow = l.Info[17];
+    loop.RecommendedFlow = l.Info[18];
+    loop.WaterPressure = l.Info[10];
+    loop.ErrorStatus = l.ErrorStatus;
+    s.Loops.push_back(loop);
   }
 }
 
@@ -116,48 +124,35 @@ class TModelServerData final : public TServerData {
  public:
   explicit TModelServerData(TInitData& model) : model_(model) {}
 
-  // To become: unchanged (the counter is an atomic of the global object).
+  // The counter is an atomic of the global object.
   int Counter() override { return model_.GlobalCounterModel.load(); }
 
-  // Today: the workbook's cells are filled from the model objects under the
-  // lock (a copy of their values); it is compressed and written out after.
-  // To become: CopyModel(real) from the results board (a private copy of the
-  // model, lock held only while its values are copied), then
-  // TInputData(copy).SaveXLSX(1, &bytes) with no lock held.
+  // A private copy of the model, the lock held only while its values are
+  // copied; the workbook is built from it with no lock held.
   std::optional<std::string> CasterWorkbook() override {
-    Workbook xls;
-    {
-      auto lock = LockModel();
-      if (!lock.owns_lock()) return std::nullopt;
-      if (!model_.VoCaster || !model_.VoSlab || !model_.VoRollers || !model_.VoNozzleLayout || !model_.VoMould ||
-          !model_.VoMould->VoPowder || !model_.VoNozzles || !model_.VoSecondaryCooling || !model_.VoHeat)
-        return std::nullopt;
-      TInputData writer(&model_);
-      xls = writer.BuildWorkbook();
-    }
-    return xls.SaveToMemory();
+    std::unique_ptr<TModelCopy> copy = CopyModel(model_, [this] { return LockModel(); });
+    if (!copy) return std::nullopt;
+    TInitData& m = copy->Model();
+    if (!m.VoCaster || !m.VoSlab || !m.VoRollers || !m.VoNozzleLayout || !m.VoMould || !m.VoMould->VoPowder ||
+        !m.VoNozzles || !m.VoSecondaryCooling || !m.VoHeat)
+      return std::nullopt;
+    TInputData writer(&m);
+    return writer.BuildWorkbook().SaveToMemory();
   }
 
-  // Today: there is no field workbook yet, so "/DATA.XLSX" is answered as
-  // not available (status 503).
-  // To become: ReadPassModel(...) to take the field, its analysis and the
-  // configuration of one pass together, with the field workbook writer
-  // (TTemperatureFile::SaveXLSX(1, &bytes)) on that model; when no
-  // calculation runs, on CopyModel(real) plus the field under the lock.
+  // There is no field workbook yet, so "/DATA.XLSX" is answered as not
+  // available (status 503). It will come from ReadModel (the field, its
+  // analysis and the configuration of one pass together).
   std::optional<std::string> FieldWorkbook() override { return std::nullopt; }
 
-  // Today: the two sections of the field and the values around them are
-  // copied under the lock (PanelInputsFrom); the picture is painted after.
-  // To become: PanelInputsFrom on the model given by ReadPassModel (field
-  // and results of one pass), or on the real objects under the lock when no
-  // calculation runs.
+  // The two sections of the field and the values around them, from one pass
+  // of the running calculation (or the model objects when none runs); the
+  // picture is painted after.
   std::optional<std::string> PanelPng(int gside, bool footer) override {
     TPanelInputs in;
-    {
-      auto lock = LockModel();
-      if (!lock.owns_lock()) return std::nullopt;
-      in = PanelInputsFrom(model_, gside);
-    }
+    const bool read =
+        ReadModel(model_, [&](const TInitData& model) { in = PanelInputsFrom(model, gside); }, [this] { return LockModel(); });
+    if (!read) return std::nullopt;
     TFTemp02 panel;
     panel.FExtComment = footer;
     panel.SetGside(gside);
@@ -165,15 +160,22 @@ class TModelServerData final : public TServerData {
     return EncodePanel(panel, TPictureType::Png, TFTemp02::ClientWidth, TFTemp02::ClientHeight);
   }
 
-  // Today: the values of the result queries, read under the lock.
-  // To become: ResultsBoard().Read(...) copying the published TResults (no
-  // model lock at all) plus the few description values (names, positions)
-  // from the copy the snapshot came from.
+  // The results from the published snapshot while a calculation publishes
+  // one (no model lock for them), else gathered from the model objects; the
+  // description values under the lock, for as long as copying them takes.
   std::optional<TServerStatus> Status() override {
     TServerStatus s;
-    auto lock = LockModel();
-    if (!lock.owns_lock()) return std::nullopt;
-    CollectStatus(model_, s);
+    bool live = false;
+    {
+      auto lock = LockModel();
+      if (!lock.owns_lock()) return std::nullopt;
+      StatusDescription(model_, s);
+      live = ResultsBoard().Live();
+      if (!live) CollectResults(model_, results_);
+    }
+    if (live) ResultsBoard().Read([&](const TResults& r) { results_ = r; });
+    s.Counter = model_.GlobalCounterModel.load();
+    StatusResults(results_, s);
     return s;
   }
 
@@ -201,6 +203,7 @@ class TModelServerData final : public TServerData {
   }
 
   TInitData& model_;
+  TResults results_;  // the server's data thread only
   std::mutex mutex_;
   std::condition_variable wake_;
   bool cancelled_ = false;

@@ -259,6 +259,51 @@ void TVirtualValues::SetValues() {
   if (Owner && Owner->VoSecondaryCooling) Owner->VoSecondaryCooling->ChannelHistory = &TVirtualValues::ReadHistory;
 }
 
+void TVirtualValues::CopyChannelsFrom(const TVirtualValues& o) {
+  if (this == &o) return;
+  FInitYes = false;
+  FiiLast = 0;
+  DateTime = o.DateTime;
+  try {
+    Clear();
+    for (const auto& from : o.FVirValue) {
+      TVirtualValue& c = Add();
+      c.Owner = Owner;
+      c.SetBuffer();
+      c.ID = from->ID;
+      c.Name = from->Name;
+      c.UUnit = from->UUnit;
+      c.Abbreviation = from->Abbreviation;
+      c.Group = from->Group;
+      c.Typ = from->Typ;
+      c.Minimum = from->Minimum;
+      c.Maximum = from->Maximum;
+      c.Ndec = from->Ndec;
+      c.Nwidth = from->Nwidth;
+      c.Standard = from->Standard;
+      c.L_From = from->L_From;
+      c.L_To = from->L_To;
+      c.Save = from->Save;
+      c.StrValue = from->StrValue;
+      c.SetValue(from->Value());
+    }
+  } catch (...) {
+    Library().LastResult = 203;
+    LogModelEvent(KindError, 203, "Exception virtual value");
+  }
+  heatBoundary_.store(false, std::memory_order_relaxed);
+  statisticsHeat_ = Owner && Owner->VoHeat ? Owner->VoHeat->NuHeat : 0;
+  if (Owner && Owner->VoSecondaryCooling) Owner->VoSecondaryCooling->ChannelHistory = &TVirtualValues::ReadHistory;
+}
+
+void TVirtualValues::CopyValuesFrom(const TVirtualValues& o) {
+  if (this == &o) return;
+  DateTime = o.DateTime;
+  const std::size_t n = std::min(FVirValue.size(), o.FVirValue.size());
+  for (std::size_t i = 0; i < n; ++i) FVirValue[i]->SetValue(o.FVirValue[i]->Value());
+  if (n > 0 && FVirValue.front()->Typ == 1) FVirValue.front()->StrValue.assign(o.FVirValue.front()->StrValue);
+}
+
 bool TVirtualValues::ReadHistory(TInitData* owner, int channel, int index, double& out) {
   const TVirtualValues* set = owner ? owner->VVirtualValues.get() : nullptr;
   if (set == nullptr || channel < 0 || channel >= set->NMaxChannels()) return false;
@@ -461,8 +506,8 @@ void TVirtualValues::SetSources(TInitData& o) {
       put(902 + 3 * i, r->FTemperatureOutputWater[static_cast<std::size_t>(i)]);
     }
   }
-  put(978, Library().TechnologyCallCount.load());
-  put(979, Library().SecondaryCoolingCallCount.load());
+  put(978, TechnologyCallsNow());
+  put(979, SecondaryCoolingCalls >= 0 ? SecondaryCoolingCalls : Library().SecondaryCoolingCallCount.load());
   if (sc) {
     put(1003, sc->Twater());
     put(1004, sc->pwater());
@@ -615,9 +660,13 @@ void TVirtualValues::OpenFile() {
   }
 }
 
-void TVirtualValues::BuildRow() {
+int TVirtualValues::TechnologyCallsNow() const {
+  return TechnologyCalls >= 0 ? TechnologyCalls : Library().TechnologyCallCount.load();
+}
+
+void TVirtualValues::BuildRow(const TVirtualValues& values) {
   line_.clear();
-  for (const auto& c : FVirValue) {
+  for (const auto& c : values.FVirValue) {
     if (c->Save <= 0) continue;
     if (c->Typ == 1) AppendTrendDateTime(line_, c->Value());
     else AppendTrendNumber(line_, c->Value(), c->Nwidth, c->Ndec);
@@ -626,13 +675,15 @@ void TVirtualValues::BuildRow() {
   line_ += CRLF;
 }
 
-void TVirtualValues::WriteRow() {
+void TVirtualValues::WriteRow() { WriteRow(*this, TechnologyCallsNow()); }
+
+void TVirtualValues::WriteRow(const TVirtualValues& values, int technologyCalls) {
   std::lock_guard<std::mutex> lock(fileMutex_);
   if (!FOpnFileYes || !ffs) return;
-  const int counter = Library().TechnologyCallCount.load();
+  const int counter = technologyCalls;
   if (counter == LastGlobalCounterSpeed) return;
   try {
-    BuildRow();
+    BuildRow(values);
     if (WriteLocked(line_.data(), line_.size())) LastGlobalCounterSpeed = counter;
   } catch (...) {
     ReportFileFault("Write error to CSV file");

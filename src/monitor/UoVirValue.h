@@ -15,6 +15,15 @@
 // keeps no pointer to another model object, so it works on whatever set of
 // model objects its owner stands for. The trend file has a lock of its own;
 // everything else follows the model lock of the caller.
+//
+// While a calculation runs, the auxiliary pass keeps a working set of its own
+// in its private model (solver/UhAuxKmodel.cpp): a copy of the model's channel
+// list (CopyChannelsFrom) whose values, strand buffers and statistics the
+// pass updates outside the model lock. The pass writes its lines into the
+// model's set's trend file (WriteRow(values, calls), under the file's lock)
+// and hands the values back to the model's set at each publication
+// (CopyValuesFrom); heat boundaries marked on the model's set reach the
+// working set with the process data (TakeHeatBoundary).
 #pragma once
 
 #include <atomic>
@@ -129,6 +138,11 @@ class TVirtualValues : public TPersistent {
   int FiiLast = 0;           // strand element written by the previous ActualValue
   // TechnologyCallCount at the last trend line; -1 before the first.
   int LastGlobalCounterSpeed = -1;
+  // Counts of the technology and secondary-cooling calls the values belong
+  // to (channels 978 and 979, and the line condition of WriteRow); below 0
+  // the library's counts at the moment of the call. A working set is given
+  // the counts as of the process data its model was brought up to date with.
+  int TechnologyCalls = -1, SecondaryCoolingCalls = -1;
 
   int NMaxChannels() const { return static_cast<int>(FVirValue.size()); }
   int LenOfValue() const { return FLenOfValue; }
@@ -153,6 +167,16 @@ class TVirtualValues : public TPersistent {
 
   void ActualTime();
 
+  // Makes this set a working copy of `o`'s channel list: the same channels
+  // and values, strand buffers sized for this set's owner and empty,
+  // statistics started afresh for the owner's heat, and the owner's
+  // secondary cooling pointed at the strand buffers (as SetValues does).
+  void CopyChannelsFrom(const TVirtualValues& o);
+  // The values of `o`'s channels (and the text of the date-time channel)
+  // into this set's channels, as far as both lists reach. Allocates nothing
+  // once the texts have room.
+  void CopyValuesFrom(const TVirtualValues& o);
+
   // Copies the current quantities of the owner's model objects into the
   // channels and the strand buffers, and samples the statistics.
   void ActualValue();
@@ -165,6 +189,10 @@ class TVirtualValues : public TPersistent {
   bool FileOpen() const;
   // One data line when TechnologyCallCount has moved since the last line.
   void WriteRow();
+  // One data line of `values`' channels into this set's file when
+  // `technologyCalls` differs from the count of the last line. `values` may
+  // be this set or a working copy of its channel list.
+  void WriteRow(const TVirtualValues& values, int technologyCalls);
   // <log directory>/VValue<strand>_<heat>.CSV.
   std::filesystem::path TrendFilePath() const;
 
@@ -179,6 +207,8 @@ class TVirtualValues : public TPersistent {
   // the statistics of the heat that ended (when it had samples) and starts
   // them afresh.
   void MarkHeatBoundary() { heatBoundary_.store(true, std::memory_order_release); }
+  // A heat boundary marked since the last call, which this call takes away.
+  bool TakeHeatBoundary() { return heatBoundary_.exchange(false, std::memory_order_acq_rel); }
   // Starts the statistics of every channel afresh.
   void ResetStatistics();
   // Heat number the statistics belong to (0: none).
@@ -194,8 +224,9 @@ class TVirtualValues : public TPersistent {
   void FillBuffers();
   void SampleStatistics();
   void StartHeatStatistics();
-  // Builds the data line of the current values into line_.
-  void BuildRow();
+  // Builds the data line of `values`' channels into line_.
+  void BuildRow(const TVirtualValues& values);
+  int TechnologyCallsNow() const;
   // Writes `text` to the open file; false (file closed, logged once) on failure.
   bool WriteLocked(const char* data, std::size_t size);
   void ReportFileFault(const std::string& text);

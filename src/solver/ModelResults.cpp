@@ -37,6 +37,8 @@ void CollectResults(TInitData& model, TResults& out) {
     out.LiquidPoolLengthMax = f->LiquidPoolLengthMax;
     out.MetallurgicalLengthCenter = f->MetallurgicalLengthCenter;
     out.LiquidPoolLengthCenter = f->LiquidPoolLengthCenter;
+    out.Analyses = f->cislovypoctu;
+    out.LiquidAtMachineEnd = f->LiquidAtMachineEnd;
     out.SolidificationConst = f->SolidificationConst;
     out.CasTuhnutiMax = f->CasTuhnutiMax;
     out.SurfaceTemperatureUnBending = f->SurfaceTemperatureUnBending;
@@ -122,6 +124,7 @@ void CollectResults(TInitData& model, TResults& out) {
   out.HaveHeat = heat != nullptr;
   if (heat) {
     out.Heat = heat->NuHeat;
+    out.Sequence = heat->Sequence();
     out.CastTemperature = heat->TCast;
     out.CastSpeed = heat->CastSpeed;
     out.CastLength = heat->CastLength;
@@ -184,11 +187,38 @@ bool ReadPassModel(const std::function<void(const TInitData& model)>& read) {
   return true;
 }
 
-std::unique_ptr<TModelCopy> CopyModel(TInitData& real) {
+namespace {
+
+std::unique_lock<std::recursive_mutex> WaitForModel() {
+  return std::unique_lock<std::recursive_mutex>(Library().ModelMutex);
+}
+
+}  // namespace
+
+std::unique_ptr<TModelCopy> CopyModel(TInitData& real) { return CopyModel(real, WaitForModel); }
+
+std::unique_ptr<TModelCopy> CopyModel(TInitData& real, const TModelLocker& lockModel) {
   auto copy = std::make_unique<TModelCopy>();
-  std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
+  std::unique_lock<std::recursive_mutex> lock = lockModel();
+  if (!lock.owns_lock()) return nullptr;
   copy->CopyAll(real);
   return copy;
+}
+
+bool ReadModel(TInitData& real, const std::function<void(const TInitData& model)>& read,
+               const TModelLocker& lockModel) {
+  for (;;) {
+    if (ReadPassModel(read)) return true;
+    std::unique_lock<std::recursive_mutex> lock = lockModel ? lockModel() : WaitForModel();
+    if (!lock.owns_lock()) return false;
+    // Without a pass model no auxiliary pass runs (a calculation registers
+    // its private model while it is prepared, under this mutex, and takes it
+    // away after its threads have ended): the model objects hold still.
+    // A calculation prepared in between is read through its pass instead.
+    if (ResultsBoard().PassModel()) continue;
+    read(real);
+    return true;
+  }
 }
 
 }  // namespace sm

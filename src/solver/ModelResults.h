@@ -50,6 +50,7 @@ class TTemperatureFile;
 inline constexpr int ResultTable = 20;  // segment, zone-border and loop tables
 inline constexpr int LoopInfoValues = 22;
 inline constexpr int ZPositionValues = 85;
+inline constexpr int ResultChannels = 1007;  // the trend channels (monitor/UoVirValue.h)
 
 // One cooling loop as the host reads it.
 struct TLoopResult {
@@ -120,6 +121,17 @@ struct TResults {
   double CastSpeed = 0;        // m/min
   double CastLength = 0;       // mm
   double CastTime = 0;         // s
+
+  // ---- analysis state and trend channels
+  int Analyses = 0;            // analyses of the field (cislovypoctu)
+  int LiquidAtMachineEnd = -1;  // SmLiquidAtMachineEnd: 1, 0, -1 before the first analysis
+  int Sequence = 0;            // the heat's sequence
+  // Values of the trend channels as the pass computed them (SmGetVirtualValues),
+  // the first Channels of them valid. Filled by the auxiliary pass at its
+  // publication (TModelPeers::Publish), not by CollectResults: the channels
+  // live with the pass.
+  int Channels = 0;
+  std::array<double, ResultChannels> Channel{};
 };
 
 // Gathers the results from a model (the real objects, the caller holding the
@@ -204,5 +216,23 @@ bool ReadPassModel(const std::function<void(const TInitData& model)>& read);
 // without any lock. The objects are built first; the model mutex is held only
 // while their values are copied.
 std::unique_ptr<TModelCopy> CopyModel(TInitData& real);
+
+// How a caller takes the model mutex: a lock that owns it, or (a caller that
+// gives up, e.g. a server that stops) one that does not.
+using TModelLocker = std::function<std::unique_lock<std::recursive_mutex>()>;
+
+// CopyModel with the model mutex taken by `lockModel`; null when it came
+// back without the mutex.
+std::unique_ptr<TModelCopy> CopyModel(TInitData& real, const TModelLocker& lockModel);
+
+// Runs read(model) on the private model of the running calculation's pass
+// between two passes (ReadPassModel), or, when no calculation runs, on `real`
+// under the model mutex (taken by `lockModel`, by default waiting for it).
+// Either way `read` sees the field, its analysis and the configuration of
+// one moment. Call it without holding the model mutex; take no model mutex
+// inside. False (read not called) when the locker came back without the
+// mutex.
+bool ReadModel(TInitData& real, const std::function<void(const TInitData& model)>& read,
+               const TModelLocker& lockModel = {});
 
 }  // namespace sm

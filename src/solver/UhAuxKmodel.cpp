@@ -103,6 +103,13 @@ void TAuxKmodel::Pass() {
     TRunStatistics& stats = ResultsBoard().Statistics();
     const double cpu0 = sys::ThreadCpuSeconds();
     double held = 0;
+    // The private model, taken before the model mutex: a reader of it is
+    // waited for without holding up the host.
+    peers.BeginWork();
+    struct EndWork {
+      TCalculationPeers& p;
+      ~EndWork() { p.EndWork(); }
+    } endWork{peers};
     // Copy-in, the first of the two short holds of the model mutex.
     {
       std::unique_lock<std::recursive_mutex> lock;
@@ -118,10 +125,6 @@ void TAuxKmodel::Pass() {
       if (t > stats.PassLockMax.load(std::memory_order_relaxed)) stats.PassLockMax.store(t);
     };
     longest(held);
-    struct EndWork {
-      TCalculationPeers& p;
-      ~EndWork() { p.EndWork(); }
-    } endWork{peers};
     // Process data into the calculation.
     TProcessData d;
     peers.ReadProcess(d);
@@ -217,10 +220,13 @@ TInitData& TModelPeers::Work() {
 }
 
 void TModelPeers::Prepare() {
-  if (copy_ && owner_)
-    copy_->Sync(*owner_, true);
-  else
-    Work();
+  if (!copy_) copy_ = std::make_shared<TModelCopy>();
+  BeginWork();
+  // The private model starts as the model: its description, process data
+  // and the results of the field (what the analysis has reported already
+  // stays reported), and a working copy of the trend channels.
+  if (owner_) copy_->CopyAll(*owner_);
+  PrepareTrend();
   TResultsBoard& board = ResultsBoard();
   publisher_ = board.NewPublisher();
   board.SetPassModel(copy_);
@@ -231,20 +237,63 @@ void TModelPeers::Prepare() {
   }
 }
 
-void TModelPeers::CopyIn() {
+void TModelPeers::BeginWork() {
   Work();
-  if (owner_) copy_->Sync(*owner_);
-  working_ = std::unique_lock<std::mutex>(copy_->Mutex());
+  if (!working_.owns_lock()) working_ = std::unique_lock<std::mutex>(copy_->Mutex());
+}
+
+void TModelPeers::CopyIn() {
+  BeginWork();
+  if (!owner_) return;
+  copy_->Sync(*owner_);
+  // The trend channels follow the process data: a heat boundary marked since
+  // the last pass, and the call counts the trend line is written for.
+  TVirtualValues* channels = Work().VVirtualValues.get();
+  trendFile_ = owner_->VVirtualValues.get();
+  if (channels && trendFile_) {
+    if (trendFile_->TakeHeatBoundary()) channels->MarkHeatBoundary();
+    channels->TechnologyCalls = Library().TechnologyCallCount.load();
+    channels->SecondaryCoolingCalls = Library().SecondaryCoolingCallCount.load();
+  }
 }
 
 void TModelPeers::EndWork() {
   if (working_.owns_lock()) working_.unlock();
 }
 
+void TModelPeers::PreparedField() {
+  // The start field and its analysis, shown by the model objects until the
+  // first publication.
+  MoveBlob();
+  if (owner_ && copy_) copy_->WriteBack(*owner_);
+}
+
+void TModelPeers::PrepareTrend() {
+  TInitData& w = Work();
+  TVirtualValues* model = owner_ ? owner_->VVirtualValues.get() : nullptr;
+  trendFile_ = model;
+  if (!model) {
+    w.VVirtualValues.Release();
+    return;
+  }
+  if (!w.VVirtualValues) w.VVirtualValues.Adopt(std::make_unique<TVirtualValues>(&w));
+  w.VVirtualValues->CopyChannelsFrom(*model);
+}
+
 void TModelPeers::Publish() {
   if (!owner_ || !copy_) return;
   copy_->WriteBack(*owner_);
   CollectResults(*owner_, results_);
+  // The trend channels of the pass: into the model's channel set (read by
+  // SmGetVirtualValues once no calculation publishes) and the snapshot.
+  const TVirtualValues* channels = copy_->Model().VVirtualValues.get();
+  results_.Channels = 0;
+  if (channels && owner_->VVirtualValues) {
+    owner_->VVirtualValues->CopyValuesFrom(*channels);
+    const int n = std::min(channels->NMaxChannels(), ResultChannels);
+    for (int i = 0; i < n; ++i) results_.Channel[static_cast<std::size_t>(i)] = channels->GetChannel(i).Value();
+    results_.Channels = n;
+  }
   results_.Pass = ++published_;
   ResultsBoard().Publish(results_, publisher_);
 }
@@ -436,10 +485,12 @@ void TModelPeers::StoreEnthalpy() {
 }
 
 void TModelPeers::UpdateTrend(bool writeRow) {
-  TVirtualValues* channels = owner_ ? owner_->VVirtualValues.get() : nullptr;
+  // The channels are computed from the private model; the line goes into
+  // the model's trend file, which has a lock of its own.
+  TVirtualValues* channels = Work().VVirtualValues.get();
   if (!channels) return;
   channels->ActualValue();
-  if (writeRow) channels->WriteRow();
+  if (writeRow && trendFile_) trendFile_->WriteRow(*channels, channels->TechnologyCalls);
 }
 
 void TModelPeers::CountAnalysis() {

@@ -32,6 +32,7 @@ namespace sm {
 
 class TModelCopy;
 class TTemperatureFile;
+class TVirtualValues;
 
 class TAuxKmodel : public TPersistent {
  public:
@@ -84,8 +85,10 @@ class TModelPeers : public TCalculationPeers {
   ~TModelPeers() override;
 
   void Prepare() override;
+  void BeginWork() override;
   void CopyIn() override;
   void EndWork() override;
+  void PreparedField() override;
   void Publish() override;
   void PassesEnded() override;
 
@@ -127,6 +130,9 @@ class TModelPeers : public TCalculationPeers {
   // The private model (created by Prepare or the first pass).
   TInitData& Work();
   void WriteDumpsWhenDue();
+  // The private model's trend channels: a working copy of the model's
+  // channel set (none when the model has none).
+  void PrepareTrend();
 
   TInitData* owner_;
   std::shared_ptr<TModelCopy> copy_;
@@ -134,6 +140,10 @@ class TModelPeers : public TCalculationPeers {
   std::uint64_t publisher_ = 0;
   std::uint64_t published_ = 0;
   TTemperatureFile* hostField_ = nullptr;  // the owner's field, while on the board
+  // The model's channel set, whose trend file the pass writes (under the
+  // file's own lock); it lives as long as the model objects, which outlive
+  // the calculation.
+  TVirtualValues* trendFile_ = nullptr;
   TResults results_;
   double dumpInterval_ = -1;  // < 0: the library's output interval
   double lastDump_ = -1;      // monotonic seconds of the last dump

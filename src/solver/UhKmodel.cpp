@@ -153,7 +153,17 @@ bool TKontiModel::StartVypoctu() {
   }
   prepared_ = false;
   ResultsBoard().Statistics().Reset();
-  // The peers' own preparation (the pass's private model).
+  // The peers' own preparation (the pass's private model, held until the
+  // preparation ends).
+  struct Prepared {
+    TCalculationPeers& p;
+    ~Prepared() {
+      try {
+        p.EndWork();
+      } catch (...) {
+      }
+    }
+  } prepared{*peers_};
   try {
     peers_->Prepare();
   } catch (...) {
@@ -320,6 +330,7 @@ void TKontiModel::StartSteady() {
     // The field object shows the start field until the first output.
     show();
     peers_->FindIsolines();
+    peers_->PreparedField();
     steadyStart_ = true;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     LogModelEvent(KindMessage, 119,

@@ -91,8 +91,12 @@ struct TStrandFacts {
 // The model objects the calculation and its auxiliary thread work with.
 //
 // Preparation (StartVypoctu) runs on the host's thread with the model mutex
-// held: Prepare first, then the property lookups, the stored field, the first
-// profiles. An auxiliary pass brackets its work:
+// held: Prepare first (which takes the private model as BeginWork does), then
+// the property lookups, the stored field, the first profiles, the steady start
+// field (PreparedField hands its field and analysis to the model objects),
+// and EndWork last. An auxiliary pass brackets its work:
+//  - BeginWork without the model mutex: the pass takes its private model,
+//    waiting for a reader of it (ReadPassModel) to finish;
 //  - CopyIn with the model mutex held: the pass's private model is brought up
 //    to date with the model objects;
 //  - the pass's calls (ReadProcess ... CountAnalysis) without the model mutex,
@@ -106,8 +110,10 @@ class TCalculationPeers {
  public:
   virtual ~TCalculationPeers() = default;
   virtual void Prepare() {}
+  virtual void BeginWork() {}
   virtual void CopyIn() {}
   virtual void EndWork() {}
+  virtual void PreparedField() {}
   virtual void Publish() {}
   virtual void PassesEnded() {}
   // Steel properties at t °C (capacity J/kgK, conductivity W/mK, density

@@ -181,6 +181,10 @@ TEST(Calculation, HostCallsWhileBothThreadsRun) {
       expect(t == 0 || (t > 500 && t < 1700));
       SmDimensionRecord dim{};
       expect(SmGetDimension(&dim) == 0 && dim.nz == 1000);
+      double channels[12] = {};
+      expect(SmGetVirtualValues(channels, 12) == 0 && channels[2] >= 0);  // model time
+      const int liquidAtEnd = SmLiquidAtMachineEnd();
+      expect(liquidAtEnd >= -1 && liquidAtEnd <= 1);
       ++n;
       rounds = n;
     }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "LSmDSMX.h"
@@ -30,6 +34,8 @@ void Fill(sm::TResults& r, double n) {
     loop.Info.fill(n);
     loop.Info[7] = loop.Info[8] = loop.Info[9] = 0;  // always 0 in the record
   }
+  r.Channels = sm::ResultChannels;
+  r.Channel.fill(n);
 }
 
 bool AllEqual(const double* v, int from, int to, double& value) {
@@ -55,6 +61,7 @@ TEST(Results, AQueryNeverSeesHalfAPublication) {
   while (!board.Live()) std::this_thread::yield();
 
   double seg[125], cool[120], loop[22], zdim[85], pyro[15];
+  static double channels[sm::ResultChannels];
   double last = 0;
   int torn = 0, backwards = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -70,9 +77,12 @@ TEST(Results, AQueryNeverSeesHalfAPublication) {
     ASSERT_EQ(0, SmGetPyrometerTemperatures(pyro));
     double g = 0;
     torn += !AllEqual(pyro, 0, 15, g);
+    ASSERT_EQ(0, SmGetVirtualValues(channels, sm::ResultChannels));
+    double h = 0;
+    torn += !AllEqual(channels, 0, sm::ResultChannels, h);
     const double ml = SmMetalurgicalLength();
     // Publications only move forward.
-    for (double v : {a, c, d, f, g, ml}) {
+    for (double v : {a, c, d, f, g, h, ml}) {
       backwards += v < last;
       last = v;
     }
@@ -84,6 +94,53 @@ TEST(Results, AQueryNeverSeesHalfAPublication) {
   EXPECT_EQ(0, torn);
   EXPECT_EQ(0, backwards);
   EXPECT_GT(last, 1);
+  SmDone();
+}
+
+// While results are published, no query and no step counter waits for the
+// model: they answer while another thread holds the model mutex.
+TEST(Results, QueriesAnswerWhileAnotherThreadHoldsTheModel) {
+  smtest::ProjectDir pd;
+  ASSERT_EQ(SmInit(0, 1, 0), 0);
+  sm::TResultsBoard& board = sm::ResultsBoard();
+  const std::uint64_t publisher = board.NewPublisher();
+  sm::TResults r;
+  Fill(r, 7);
+  r.LiquidAtMachineEnd = 1;
+  board.Publish(r, publisher);
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder([&] {
+    std::lock_guard<std::recursive_mutex> model(sm::Library().ModelMutex);
+    std::unique_lock<std::mutex> lock(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return held; });
+  }
+  auto answers = std::async(std::launch::async, [] {
+    double channels[3] = {};
+    double seg[125];
+    return SmCounter() == 0 && SmMetalurgicalLength() == 7 && SmLiquidAtMachineEnd() == 1 &&
+           SmGetVirtualValues(channels, 3) == 0 && channels[2] == 7 && SmGetSegmentTemperatures(seg) == 0 &&
+           seg[5] == 7;
+  });
+  // Generous for a loaded machine; the answers take microseconds.
+  const bool inTime = answers.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  holder.join();
+  EXPECT_TRUE(inTime) << "a query waited for the model mutex";
+  EXPECT_TRUE(answers.get());
+  board.Retire(publisher);
   SmDone();
 }
 

@@ -539,6 +539,51 @@ TEST(TrendFile, HeaderOnceOneLinePerTechnologyCallNewFilePerHeat) {
   EXPECT_FALSE(m.vv->FileOpen());
 }
 
+// The auxiliary pass keeps a working copy of the channel list in a model of
+// its own: its lines go into the model's file under the counts the pass was
+// given, its values come back to the model's set, and a heat boundary marked
+// on the model's set is handed over once.
+TEST(TrendFile, WorkingCopyWritesIntoTheModelsFile) {
+  Model m;
+  m.vv->SetChannel(10, 1.25);
+  sm::TInitData privateModel;  // no slab: strand buffers of one element
+  TVirtualValues work(&privateModel);
+  work.CopyChannelsFrom(*m.vv);
+  ASSERT_EQ(m.vv->NMaxChannels(), work.NMaxChannels());
+  EXPECT_EQ(work.GetChannel(10).Value(), 1.25);
+  EXPECT_EQ(work.GetChannel(10).Abbreviation, m.vv->GetChannel(10).Abbreviation);
+  EXPECT_EQ(work.GetChannel(10).FVirLong.size(), 1u);
+
+  m.vv->OpenFile();
+  sm::Library().TechnologyCallCount = 9;  // a call after the pass took its counts
+  work.SetChannel(10, 1.5);
+  m.vv->WriteRow(work, 7);
+  m.vv->WriteRow(work, 7);  // the same call: no second line
+  work.SetChannel(10, 1.75);
+  m.vv->WriteRow(work, 8);
+  const auto lines = smtest::ReadLines(m.TrendFile());
+  ASSERT_EQ(lines.size(), 4u);
+  auto speed = [](const std::string& l) {
+    size_t a = 0;
+    for (int i = 0; i < 10; ++i) a = l.find(';', a) + 1;
+    return l.substr(a, l.find(';', a) - a);
+  };
+  EXPECT_EQ(speed(lines[2]), "1.50");
+  EXPECT_EQ(speed(lines[3]), "1.75");
+  // The set's own lines compare the library's count (9) with the count of
+  // the last line (8).
+  m.vv->WriteRow();
+  EXPECT_EQ(smtest::ReadLines(m.TrendFile()).size(), 5u);
+
+  m.vv->CopyValuesFrom(work);
+  EXPECT_EQ(m.Ch(10), 1.75);
+  EXPECT_FALSE(m.vv->TakeHeatBoundary());
+  m.vv->MarkHeatBoundary();
+  EXPECT_TRUE(m.vv->TakeHeatBoundary());
+  EXPECT_FALSE(m.vv->TakeHeatBoundary());
+  m.vv->CloseFile();
+}
+
 TEST(TrendFile, FileThatCannotBeOpenedIsLoggedOnce) {
   Model m;
   // The log directory is a plain file: nothing can be created below it.

@@ -150,6 +150,11 @@ def main():
         check(sm.SmGetVirtualValues(channels, 1008) == 0, "SmGetVirtualValues")
         check(channels[2] > 0 and channels[1007] == -1.0,
               "model time %r s, after the last channel %r" % (channels[2], channels[1007]))
+        stats = lm.doubles_array(len(lm.RUN_STATISTICS) + 1, [-1.0] * (len(lm.RUN_STATISTICS) + 1))
+        check(sm.SmGetRunStatistics(stats, len(stats)) == 0, "SmGetRunStatistics")
+        run = dict(zip(lm.RUN_STATISTICS, stats))
+        check(run["Steps"] >= 24 and run["ModelTime"] > 0 and stats[len(lm.RUN_STATISTICS)] == -1.0,
+              "run statistics %r, after the last value %r" % (run, stats[len(lm.RUN_STATISTICS)]))
         check(sm.SmStopThread() == 0, "SmStopThread")
         check(sm.SmDoneThread() == 0, "SmDoneThread")
         check(sm.SmWriteSteel() == 0, "SmWriteSteel")

@@ -15,6 +15,7 @@
 #include "equipment/UoCaster.h"
 #include "equipment/UoHeat.h"
 #include "field/UoTempField.h"
+#include "monitor/UoVirValue.h"
 #include "solver/ModelCopy.h"
 #include "solver/ModelResults.h"
 #include "solver/UhAuxKmodel.h"
@@ -112,6 +113,37 @@ TEST(ModelPass, PrivateModelFollowsTheSettersAndTheDescriptionByGeneration) {
   double z[85];
   ASSERT_EQ(SmGetZdimensionDSMdata(z), 0);
   EXPECT_EQ(before + 1234, z[80]);
+}
+
+// The trend channels are computed on the private model's own channel set:
+// the values reach the snapshot and the model's set at each publication, a
+// heat boundary marked on the model's set reaches the pass's set, and the
+// values stay readable once the calculation has ended.
+TEST(ModelPass, TrendChannelsComeFromThePrivateModel) {
+  Prepared m;
+  ASSERT_EQ(SmSTechnology(SmTemperatureLiquidus() + 30, 1.3, 100, 3, 0), 0);
+  ASSERT_EQ(SmNewHeat(77), 0);
+  m.OnePass();
+  double v[11] = {};
+  ASSERT_EQ(SmGetVirtualValues(v, 11), 0);
+  EXPECT_EQ(1.3, v[10]);   // speed
+  EXPECT_EQ(77, v[8]);     // heat
+  EXPECT_GT(v[2], 0);      // model time
+  const sm::TVirtualValues* model = m.Real().VVirtualValues.get();
+  ASSERT_TRUE(sm::ReadPassModel([&](const sm::TInitData& pass) {
+    ASSERT_NE(nullptr, pass.VVirtualValues.get());
+    EXPECT_NE(model, pass.VVirtualValues.get());
+    EXPECT_EQ(77, pass.VVirtualValues->StatisticsHeat());
+    EXPECT_EQ(1.3, pass.VVirtualValues->GetChannel(10).Value());
+  }));
+  {
+    std::lock_guard<std::recursive_mutex> lock(sm::Library().ModelMutex);
+    EXPECT_EQ(1.3, model->GetChannel(10).Value());
+  }
+  ASSERT_EQ(SmDoneThread(), 0);
+  v[10] = 0;
+  ASSERT_EQ(SmGetVirtualValues(v, 11), 0);
+  EXPECT_EQ(1.3, v[10]);
 }
 
 TEST(ModelPass, ProductsReachTheModelObjectsAndTheSnapshot) {

@@ -89,7 +89,7 @@ const std::vector<OptionRow>& Table() {
        "steady when the metallurgical length moves by less than MM\n"
        "(default 1) and the surface temperatures by less than 0.2 K ...",
        [](Options& o, const char* v) { return ParseDouble(v, o.tolerance) && o.tolerance > 0; }},
-      {"--stable", "N", "... over N successive outputs of the model (default 20)",
+      {"--stable", "N", "... over N successive analysed outputs of the model (default 20)",
        [](Options& o, const char* v) { return ParseInt(v, o.stableOutputs) && o.stableOutputs > 0; }},
       {"--log-level", "N", "event log verbosity 0..2 (default 1)",
        [](Options& o, const char* v) { return ParseInt(v, o.logLevel) && o.logLevel >= 0 && o.logLevel <= 2; }},

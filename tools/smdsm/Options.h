@@ -27,7 +27,7 @@ struct Options {
   double timeLimit = 300;        // s of wall-clock time per steady state
   double tolerance = 1.0;        // mm of metallurgical length ...
   double tempTolerance = 0.2;    // ... and K of surface temperature between outputs
-  int stableOutputs = 20;        // successive outputs within the tolerances
+  int stableOutputs = 20;        // successive analysed outputs within the tolerances
   int logLevel = 1;
   std::string svg;               // picture of the strand
   std::string panel;             // temperature panel picture (.png or .jpg)

@@ -17,8 +17,14 @@ namespace {
 // The library steps 0.5 s and 0.75 s alternately and publishes its field
 // every 5 s of model time (8 steps).
 constexpr double kModelSecondsPerStep = 0.625;
-constexpr int kStepsPerOutput = 8;
 constexpr int kCounterWrap = 1000000;
+
+// Auxiliary passes completed: each publishes the analysis of one output.
+double Passes() {
+  double v[SM_STAT_PASSES + 1] = {};
+  SmGetRunStatistics(v, SM_STAT_PASSES + 1);
+  return v[SM_STAT_PASSES];
+}
 
 // The values whose stillness makes a steady state.
 struct Sample {
@@ -97,7 +103,11 @@ SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, cons
   const double passSeconds = fromSteadyStart ? 0.0 : 1.2 * plant.layout.Length / 1000.0 / (speed / 60.0);
   const auto start = Clock::now();
   const int first = SmCounter();
-  int last = first, sampled = first;
+  int last = first;
+  // A sample per published analysis: the queries answer at once with the
+  // last one, so sampling by steps would take one analysis several times
+  // while the auxiliary pass lags behind the steps.
+  double sampled = Passes();
   long steps = 0;
   auto lastMove = start;
   std::deque<Sample> window;
@@ -115,9 +125,9 @@ SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, cons
       break;
     }
     st.modelSeconds = steps * kModelSecondsPerStep;
-    const long sinceSample = counter >= sampled ? counter - sampled : counter + kCounterWrap - sampled;
-    if (sinceSample >= kStepsPerOutput) {
-      sampled = counter;
+    const double passes = Passes();
+    if (passes != sampled) {
+      sampled = passes;
       if (st.modelSeconds >= passSeconds) {
         window.push_back(Take());
         if (static_cast<int>(window.size()) > o.stableOutputs) window.pop_front();
