@@ -25,12 +25,7 @@ using namespace sm;
 
 namespace sm {
 
-std::unique_ptr<TPersistent> DetachCalculation() {
-  auto& lib = Library();
-  std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
-  if (lib.InitData) lib.InitData->VKontiModel = nullptr;
-  return std::move(lib.Calculation);
-}
+std::unique_ptr<TPersistent> DetachCalculation() { return Library().DetachCalculation(); }
 
 void EndCalculation() {
   // Destroying the object terminates the loop and joins both threads.
