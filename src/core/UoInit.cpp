@@ -50,6 +50,15 @@ TInitData::~TInitData() {
   }
 }
 
+bool CountWithinLimit(TInitData* owner, const std::string& what, int64_t value, int64_t max) {
+  if (value >= 0 && value <= max) return true;
+  LogModelEvent(KindError, CountRefusedCode,
+                "Count outside the model's limits, value kept: " + what + " " + std::to_string(value) + " (0 .. " +
+                    std::to_string(max) + ")");
+  if (owner) owner->RefuseRead(CountRefusedCode);
+  return false;
+}
+
 std::string TInitData::StrGlobalStrand() {
   if (GlobalStrand <= 0) GlobalStrand = 1;
   return FormatInt(GlobalStrand, 0, 2);

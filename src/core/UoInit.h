@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,14 @@ class TInitData : public TPersistent {
   // This is the first step of every teardown (see core/UoRuntime.h).
   std::unique_ptr<TPersistent> TakeServices();
 
+  // The first refusal code the sheet readers met during the current read of
+  // a configuration workbook (0: none). The workbook reader clears it before
+  // it reads and reports it afterwards; readers call RefuseRead.
+  int ReadRefusal = 0;
+  void RefuseRead(int code) {
+    if (ReadRefusal == 0) ReadRefusal = code;
+  }
+
   // Key/value sheet of the library-wide settings.
   void SetFromXLS(Workbook& xls, int NuList);
   void GetToXLS(Workbook& xls, int NuList);
@@ -147,6 +156,16 @@ class TInitData : public TPersistent {
  private:
   bool footerDue_ = false;
 };
+
+// Code of a count from a file or a host block that lies outside the model's
+// limits (platform/Limits.h).
+inline constexpr int CountRefusedCode = 131;
+
+// A count from outside the library, checked before anything is sized by it:
+// true when it lies in [0, max]; otherwise logs E131 with `what`, the value
+// and the range, records the refusal on the owner (when there is one) and
+// returns false. The caller keeps the value it held.
+bool CountWithinLimit(TInitData* owner, const std::string& what, int64_t value, int64_t max);
 
 // Working directories, each with a trailing separator.
 struct TWorkingDirectories {

@@ -28,15 +28,11 @@ inline constexpr int WorkbookSheets = 256;                   // worksheets of on
 // Counts a workbook or a host gives for the lists of the caster. A real slab
 // caster has one to two hundred roller pairs and nozzle rows per face; the
 // tables per segment, cooling loop and pyrometer have fixed slots.
-inline constexpr int RollersPerFace = 1000;
-inline constexpr int NozzleRowsPerFace = 1000;
+inline constexpr int RowsPerFace = 1000;  // roller rows, and nozzle rows, on one face
 inline constexpr int NozzleTypes = 200;
 inline constexpr int Segments = 20;
 inline constexpr int CoolingZones = 20;
 inline constexpr int Pyrometers = 5;
-
-// A count from outside: a whole number in [0, max].
-inline constexpr bool CountWithin(int64_t value, int64_t max) { return value >= 0 && value <= max; }
 
 // ---- calculation mesh and field files ------------------------------------------
 // Node counts across the half width, through the thickness and along the
