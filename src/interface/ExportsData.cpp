@@ -38,15 +38,23 @@ bool HostFileName(const SM_CHAR16* name, std::string& out, std::string& why) {
   return true;
 }
 
-// The body of a workbook export; an exception ends it with 999 and a log
-// line that keeps the reason.
+// A workbook export: the host's file name checked (133 when it names no
+// file, `refusal` opens the log line), then body(init, name). An exception
+// ends it with 999 and a log line that keeps the reason.
 template <class Body>
-void Guarded(Body&& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    Fail(999, std::string("Exception of configuration workbook: ") + e.what());
-  }
+int WorkbookExport(const SM_CHAR16* FileName, const char* refusal, Body&& body) {
+  return ModelExport(999, "Exception of configuration workbook", [&](TInitData& init) {
+    try {
+      std::string name, why;
+      if (!HostFileName(FileName, name, why)) {
+        Fail(kNoFileName, refusal + why);
+        return;
+      }
+      body(init, name);
+    } catch (const std::exception& e) {
+      Fail(999, std::string("Exception of configuration workbook: ") + e.what());
+    }
+  });
 }
 
 }  // namespace
@@ -54,36 +62,22 @@ void Guarded(Body&& body) {
 extern "C" {
 
 SM_API int32_t SM_CALL SmInputData(const SM_CHAR16* FileName) {
-  return ModelExport(999, "Exception of configuration workbook", [&](TInitData& init) {
-    Guarded([&] {
-      std::string name, why;
-      if (!HostFileName(FileName, name, why)) {
-        Fail(kNoFileName, "Configuration workbook not read: " + why);
-        return;
-      }
-      auto reader = std::make_unique<TInputData>(&init);
-      reader->SetFileName(name);
-      reader->ReadData();
-      // 115: the built-in caster stands in for a workbook that could not be
-      // read; the other codes of the reader are told as well.
-      if (reader->ResultCode() != 0) SetResult(reader->ResultCode());
-    });
+  return WorkbookExport(FileName, "Configuration workbook not read: ", [](TInitData& init, const std::string& name) {
+    auto reader = std::make_unique<TInputData>(&init);
+    reader->SetFileName(name);
+    reader->ReadData();
+    // 115: the built-in caster stands in for a workbook that could not be
+    // read; the other codes of the reader are told as well.
+    if (reader->ResultCode() != 0) SetResult(reader->ResultCode());
   });
 }
 
 SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName) {
-  return ModelExport(999, "Exception of configuration workbook", [&](TInitData& init) {
-    Guarded([&] {
-      std::string name, why;
-      if (!HostFileName(FileName, name, why)) {
-        Fail(kNoFileName, "Configuration workbook not written: " + why);
-        return;
-      }
-      auto writer = std::make_unique<TInputData>(&init);
-      writer->SetFileName(init.FileNameCaster);
-      writer->SetFileName(name);
-      writer->SaveXLSX(0, nullptr);
-    });
+  return WorkbookExport(FileName, "Configuration workbook not written: ", [](TInitData& init, const std::string& name) {
+    auto writer = std::make_unique<TInputData>(&init);
+    writer->SetFileName(init.FileNameCaster);
+    writer->SetFileName(name);
+    writer->SaveXLSX(0, nullptr);
   });
 }
 

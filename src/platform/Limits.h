@@ -31,6 +31,9 @@ inline constexpr int WorkbookSheets = 256;                   // worksheets of on
 inline constexpr int RowsPerFace = 1000;  // roller rows, and nozzle rows, on one face
 inline constexpr int NozzleTypes = 200;
 inline constexpr int Segments = 20;
+// Points of the spray grid one nozzle type spans (its footprint over the
+// grid step, from the nozzle sheet): 8 MB of doubles per type at most.
+inline constexpr long NozzleGridPoints = 1000000;
 inline constexpr int CoolingZones = 20;
 inline constexpr int Pyrometers = 5;
 
