@@ -8,6 +8,7 @@
 #include "host_util.h"
 
 #include <pthread.h>
+#include <stdatomic.h>
 
 #include "LSmDSMX.h"
 
@@ -30,7 +31,7 @@ static int start_calculation(void) {
   return wait_until(counter_moved, NULL, 60);
 }
 
-static volatile int poller_started = 0;
+static atomic_int poller_started = 0;
 
 /* A host thread that keeps asking while the process ends. */
 static void *poll_results(void *arg) {
@@ -39,14 +40,14 @@ static void *poll_results(void *arg) {
     volatile double t = SmGetOneTemperature3D(1, 1, 1);
     (void)t;
     (void)SmCounter();
-    poller_started = 1;
+    atomic_store(&poller_started, 1);
   }
   return NULL;
 }
 
 static int poller_running(void *arg) {
   (void)arg;
-  return poller_started;
+  return atomic_load(&poller_started);
 }
 
 enum how_it_ends { EXIT_CALL, RETURN_FROM_MAIN };
