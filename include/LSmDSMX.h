@@ -65,9 +65,9 @@ enum SmResultCode {
 
 /* Initialises the library. LogLevel 0..2 (others: 0), Strand 0..2 (others: 0,
  * warning W351), TCPportServer > 0 starts the HTTP data server on that port.
- * A second call re-creates everything (warning W350). Codes 402, 419, 422 and
- * 423 come with the library initialised (see the host-process section at the
- * end): 422 means the log went to the system's temporary folder. */
+ * A second call re-creates everything (warning W350). Codes 402, 419, 442 and
+ * 443 come with the library initialised (see the host-process section at the
+ * end): 442 means the log went to the system's temporary folder. */
 SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportServer);
 
 /* Releases every model object and writes the log footer. Always returns 0.
@@ -95,10 +95,10 @@ SM_API double SM_CALL SmCeqv(void);
 SM_API int32_t SM_CALL SmInitThread(void);
 /* Starts (resumes) the calculation thread. After SmStopThread, or once the
  * calculation has ended by itself, there is nothing left to resume: the call
- * returns 431 and the host calls SmInitThread to build a new calculation. */
+ * returns 441 and the host calls SmInitThread to build a new calculation. */
 SM_API int32_t SM_CALL SmStartThread(void);
 /* Asks the calculation thread to end after its current step; does not wait.
- * A stopped calculation cannot be started again (SmStartThread gives 431). */
+ * A stopped calculation cannot be started again (SmStartThread gives 441). */
 SM_API int32_t SM_CALL SmStopThread(void);
 /* Ends and releases the calculation thread, waiting for it. */
 SM_API int32_t SM_CALL SmDoneThread(void);
@@ -250,14 +250,14 @@ SM_API double SM_CALL SmTemperatureEnd(void);
 
 /* Loads the configuration workbook (a missing or unreadable one: the built-in
  * caster) and writes it back as "O-<name>.xlsx" beside it. Returns 0, or the
- * first of: 133 no file name (null, empty, or a folder such as "dir/";
- * nothing read or written), 132 the workbook is larger than the library reads
- * or 115 it could not be read (both: the built-in caster was loaded), 131 a
+ * first of: 143 no file name (null, empty, or a folder such as "dir/";
+ * nothing read or written), 142 the workbook is larger than the library reads
+ * or 115 it could not be read (both: the built-in caster was loaded), 141 a
  * count in it lies outside the model's limits (that value was kept, the rest
- * read), 130 loaded but the "O-" copy could not be written (the log says
+ * read), 140 loaded but the "O-" copy could not be written (the log says
  * why). 999: an unexpected failure, with its reason in the log. */
 SM_API int32_t SM_CALL SmInputData(const SM_CHAR16* FileName);
-/* Writes the current configuration as a workbook "O-<name>.xlsx"; 133 for
+/* Writes the current configuration as a workbook "O-<name>.xlsx"; 143 for
  * no file name, 999 when it cannot be written (the reason in the log). */
 SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName);
 
@@ -273,13 +273,13 @@ SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName);
 
 /* Result codes of this section. */
 enum SmSafetyCode {
-  SM_WARN_COPY_NOT_WRITTEN = 130,   /* SmInputData: loaded, "O-" copy not written */
-  SM_ERR_COUNT_LIMIT = 131,         /* a count outside the model's limits was refused */
-  SM_ERR_WORKBOOK_TOO_LARGE = 132,  /* workbook larger than the library reads */
-  SM_ERR_NO_FILE_NAME = 133,        /* null, empty or folder-only file name */
-  SM_WARN_LOG_IN_TEMP = 422,        /* log folder not writable: log in the temporary folder */
-  SM_ERR_NO_LOG_FOLDER = 423,       /* no folder can take the log (stderr says so) */
-  SM_ERR_CALCULATION_ENDED = 431    /* SmStartThread after SmStopThread: call SmInitThread */
+  SM_WARN_COPY_NOT_WRITTEN = 140,   /* SmInputData: loaded, "O-" copy not written */
+  SM_ERR_COUNT_LIMIT = 141,         /* a count outside the model's limits was refused */
+  SM_ERR_WORKBOOK_TOO_LARGE = 142,  /* workbook larger than the library reads */
+  SM_ERR_NO_FILE_NAME = 143,        /* null, empty or folder-only file name */
+  SM_ERR_CALCULATION_ENDED = 441,  /* SmStartThread after SmStopThread: call SmInitThread */
+  SM_WARN_LOG_IN_TEMP = 442,        /* log folder not writable: log in the temporary folder */
+  SM_ERR_NO_LOG_FOLDER = 443        /* no folder can take the log (stderr says so) */
 };
 
 #ifdef __cplusplus

@@ -23,10 +23,10 @@ class TInputData : public TPersistent {
   // loaded instead): the workbook was refused for its size (the built-in
   // caster loaded instead), a count in it was refused (the rest was read),
   // the "O-" copy could not be written (what was read stays loaded).
-  static constexpr int kWorkbookTooLarge = 132;
-  static constexpr int kCopyNotWritten = 130;
+  static constexpr int kWorkbookTooLarge = 142;
+  static constexpr int kCopyNotWritten = 140;
   // The outcome of the last ReadData: 0 or the first code met, in the order
-  // of the work: 132 or 115 (reading), 131 (a count), 130 (the copy).
+  // of the work: 142 or 115 (reading), 141 (a count), 140 (the copy).
   int ResultCode() const { return FResult; }
 
   // Splits the name into drive, directory, name and extension.

@@ -85,8 +85,8 @@ class TInitData : public TPersistent {
   // written and the temporary folder takes the log (warning), or no folder
   // can take it (error; the log is lost, stderr says so). SmInit returns
   // them with the library initialised.
-  static constexpr int kLogFolderNotWritable = 422;
-  static constexpr int kNoLogFolder = 423;
+  static constexpr int kLogFolderNotWritable = 442;
+  static constexpr int kNoLogFolder = 443;
 
   TInitData();  // CreateInit
   ~TInitData() override;
@@ -159,10 +159,10 @@ class TInitData : public TPersistent {
 
 // Code of a count from a file or a host block that lies outside the model's
 // limits (platform/Limits.h).
-inline constexpr int CountRefusedCode = 131;
+inline constexpr int CountRefusedCode = 141;
 
 // A count from outside the library, checked before anything is sized by it:
-// true when it lies in [0, max]; otherwise logs E131 with `what`, the value
+// true when it lies in [0, max]; otherwise logs E141 with `what`, the value
 // and the range, records the refusal on the owner (when there is one) and
 // returns false. The caller keeps the value it held.
 bool CountWithinLimit(TInitData* owner, const std::string& what, int64_t value, int64_t max);

@@ -31,7 +31,7 @@ bool CanWrite(const std::filesystem::path& directory, const std::string& baseNam
 
 // Code of the notice "<n> lines of this log were lost ..." that opens the
 // first block written after the file could not be written.
-inline constexpr int LinesLostCode = 424;
+inline constexpr int LinesLostCode = 444;
 
 // Writes lines as they stand (header and footer blocks); "{now}" in them is
 // replaced by the current date and time.

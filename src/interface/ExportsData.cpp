@@ -11,7 +11,7 @@ using namespace sm;
 
 namespace {
 
-constexpr int kNoFileName = 133;
+constexpr int kNoFileName = 143;
 
 // A file name from the host. Refused (false, with the reason) when it is
 // null, empty, longer than a host string may be, or names a folder rather
@@ -38,7 +38,7 @@ bool HostFileName(const SM_CHAR16* name, std::string& out, std::string& why) {
   return true;
 }
 
-// A workbook export: the host's file name checked (133 when it names no
+// A workbook export: the host's file name checked (143 when it names no
 // file, `refusal` opens the log line), then body(init, name). An exception
 // ends it with 999 and a log line that keeps the reason.
 template <class Body>

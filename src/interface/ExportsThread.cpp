@@ -38,7 +38,7 @@ void EndCalculation() {
 namespace {
 
 // SmStartThread on a calculation that was stopped or has ended.
-constexpr int kCalculationEnded = 431;
+constexpr int kCalculationEnded = 441;
 
 TKontiModel* Calculation() {
   auto& lib = Library();

@@ -40,7 +40,7 @@ SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportS
       init->TCPportServer = TCPportServer;
       init->GetDirectory();
       // The constructors of some model objects clear the last result: the
-      // code of the directories (402, 419, 422, 423) is kept across them.
+      // code of the directories (402, 419, 442, 443) is kept across them.
       const int directoryCode = lib.LastResult;
       init->CreateObjets();
       if (lib.LastResult == 0) lib.LastResult = directoryCode;

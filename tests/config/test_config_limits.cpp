@@ -97,7 +97,7 @@ TEST_F(ConfigLimits, CountsBeyondTheModelsLimitsAreRefusedBeforeAnythingIsSized)
     EXPECT_EQ(Model().VoCaster->*c.field, held);
     EXPECT_EQ(c.count(Model()), held);
     EXPECT_EQ(Model().VoCaster->Name, "Kelmora");
-    const int line = smtest::FindLogLine("[E131] Count outside the model's limits, value kept: ", from);
+    const int line = smtest::FindLogLine("[E141] Count outside the model's limits, value kept: ", from);
     ASSERT_GE(line, 0);
     const std::string text = smtest::LogLines()[static_cast<size_t>(line)];
     EXPECT_NE(text.find(std::to_string(static_cast<long long>(c.value)) + " (0 .. 1000)"), std::string::npos) << text;
@@ -121,7 +121,7 @@ TEST_F(ConfigLimits, NozzleTypesBeyondTheLimitAreRefused) {
   WriteBytes(pd.Root() / "types.xlsx", wb.SaveToMemory());
   EXPECT_EQ(InputData(pd.Root() / "types.xlsx"), SM_ERR_COUNT_LIMIT);
   EXPECT_EQ(Model().VoNozzles->NuNozzle(), limits::NozzleTypes);
-  EXPECT_GE(smtest::FindLogLine("[E131] Count outside the model's limits, value kept: nozzle types"), 0);
+  EXPECT_GE(smtest::FindLogLine("[E141] Count outside the model's limits, value kept: nozzle types"), 0);
 }
 
 namespace {
@@ -186,7 +186,7 @@ TEST_F(ConfigLimits, WorkbooksThatInflateBeyondTheCapsAreRefused) {
     if (c.code == 0) continue;
     // The built-in caster stands in, as for any workbook that cannot be read.
     EXPECT_EQ(Model().VoCaster->Name, "Kelmora");
-    const int line = smtest::FindLogLine("[E132] Configuration workbook " + file.string() + " refused: ");
+    const int line = smtest::FindLogLine("[E142] Configuration workbook " + file.string() + " refused: ");
     ASSERT_GE(line, 0);
     EXPECT_NE(smtest::LogLines()[static_cast<size_t>(line)].find("is too large"), std::string::npos);
   }

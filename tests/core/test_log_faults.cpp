@@ -37,7 +37,7 @@ struct TLogShape {
 TLogShape Shape(const std::vector<std::string>& lines, size_t wholeLength) {
   TLogShape s;
   for (const auto& l : lines) {
-    if (l.find("[W424] ") != std::string::npos) {
+    if (l.find("[W444] ") != std::string::npos) {
       ++s.notices;
       s.notice = l;
     } else if (l.size() == wholeLength && l.find(" [M113] line ") == 23) {
@@ -77,7 +77,7 @@ TEST(LogFaults, FullDeviceIsReportedOnceAndTheLostLinesCountedAfterwards) {
   LogModelEvent(KindMessage, 113, TestLine(3));
   const auto lines = smtest::ReadLines(active);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("[W424] 3 lines of this log were lost: the file could not be written (No space left on device)"),
+  EXPECT_NE(lines[0].find("[W444] 3 lines of this log were lost: the file could not be written (No space left on device)"),
             std::string::npos)
       << lines[0];
   EXPECT_NE(lines[1].find(TestLine(3)), std::string::npos);
@@ -122,7 +122,7 @@ TEST(LogFaults, LineAfterATornOneStartsOnAFreshLine) {
   EXPECT_EQ(s.whole, kBefore + kAfter);
   EXPECT_EQ(s.torn, 1) << "only the line cut by the limit is incomplete";
   ASSERT_EQ(s.notices, 1);
-  EXPECT_NE(s.notice.find("[W424] 20 lines of this log were lost"), std::string::npos) << s.notice;
+  EXPECT_NE(s.notice.find("[W444] 20 lines of this log were lost"), std::string::npos) << s.notice;
   // Order: the whole lines before, the torn one, the notice, the lines after.
   ASSERT_EQ(lines.size(), static_cast<size_t>(kBefore + 1 + 1 + kAfter));
   EXPECT_EQ(lines[kBefore].size(), lineBytes / 2);

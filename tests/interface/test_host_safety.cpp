@@ -82,7 +82,7 @@ TEST(HostSafety, InputDataNamesThatNameNoFileAreRefusedAndNothingIsWritten) {
     SCOPED_TRACE("'" + bad + "'");
     EXPECT_EQ(InputData(bad), SM_ERR_NO_FILE_NAME);
     EXPECT_EQ(SmOutputData(reinterpret_cast<const SM_CHAR16*>(U16(bad).c_str())), SM_ERR_NO_FILE_NAME);
-    EXPECT_GE(smtest::FindLogLine("[E133] Configuration workbook not read: no file name"), 0);
+    EXPECT_GE(smtest::FindLogLine("[E143] Configuration workbook not read: no file name"), 0);
   }
   EXPECT_EQ(SmInputData(nullptr), SM_ERR_NO_FILE_NAME);
   // Nothing loaded, nothing written: no "O-" file anywhere near.
@@ -119,9 +119,9 @@ TEST(HostSafety, InputDataTellsLoadedFromCopiedAndKeepsTheReason) {
       {"loaded and copied", dir / "good.xlsx", 0, ""},
       {"long name loaded and copied", dir / (longName + ".xlsx"), 0, ""},
       {"loaded, copy not written", dir / "blocked.xlsx", SM_WARN_COPY_NOT_WRITTEN,
-       "[W130] Configuration workbook copy "},
+       "[W140] Configuration workbook copy "},
       {"missing workbook in a missing folder", pd.Root() / "no" / "such" / "folder" / "plant.xlsx", 115,
-       "[W130] Configuration workbook copy "},
+       "[W140] Configuration workbook copy "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,8 +159,8 @@ TEST(HostSafety, OutputDataFailureKeepsItsReason) {
 // ---- the log folder ------------------------------------------------------------------
 
 // SmInit with a log folder that cannot take the log: the temporary folder
-// does, SmInit says so with 422 and the log says why. When the temporary
-// folder cannot either, 423 and stderr.
+// does, SmInit says so with 442 and the log says why. When the temporary
+// folder cannot either, 443 and stderr.
 TEST(HostSafety, UnwritableLogFolderFallsBackToTheTemporaryFolder) {
   struct Case {
     const char* what;
@@ -209,7 +209,7 @@ TEST(HostSafety, UnwritableLogFolderFallsBackToTheTemporaryFolder) {
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(Library().Initialised, 1) << "the library works without its log";
       if (c.tempBlocked) {
-        EXPECT_NE(err.find("E423 No folder for the event log can be written"), std::string::npos) << err;
+        EXPECT_NE(err.find("E443 No folder for the event log can be written"), std::string::npos) << err;
       }
       SmDone();
     }
@@ -219,14 +219,14 @@ TEST(HostSafety, UnwritableLogFolderFallsBackToTheTemporaryFolder) {
     }
     EXPECT_EQ(code, SM_WARN_LOG_IN_TEMP);
     const fs::path log = temp / "SmDSMX01.log";
-    EXPECT_TRUE(HasLine(log, "[W422] Log folder " + pd.LogDir().string()));
+    EXPECT_TRUE(HasLine(log, "[W442] Log folder " + pd.LogDir().string()));
     EXPECT_TRUE(HasLine(log, "[M1] Init of VAD (SmInit)"));
   }
 }
 
 // ---- the calculation thread ------------------------------------------------------------
 
-// Stopped means ended: SmStartThread refuses with 431 instead of reporting a
+// Stopped means ended: SmStartThread refuses with 441 instead of reporting a
 // calculation that does not run; SmInitThread builds a new one that starts.
 TEST(HostSafety, StartAfterStopIsRefusedUntilTheCalculationIsRebuilt) {
   smtest::ProjectDir pd;
@@ -253,7 +253,7 @@ TEST(HostSafety, StartAfterStopIsRefusedUntilTheCalculationIsRebuilt) {
   EXPECT_EQ(SmStartThread(), 0);  // running: nothing to do
   ASSERT_EQ(SmStopThread(), 0);
   EXPECT_EQ(SmStartThread(), SM_ERR_CALCULATION_ENDED);
-  EXPECT_GE(smtest::FindLogLine("[E431] Calculation was stopped: SmInitThread builds a new one"), 0);
+  EXPECT_GE(smtest::FindLogLine("[E441] Calculation was stopped: SmInitThread builds a new one"), 0);
   EXPECT_EQ(SmStartThread(), SM_ERR_CALCULATION_ENDED);
 
   ASSERT_EQ(SmInitThread(), 0);
