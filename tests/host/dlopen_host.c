@@ -80,11 +80,13 @@ struct state {
   int init;        /* SmInit */
   int calculation; /* 0 none, 1 running, 2 stopped by SmStopThread only */
   int done;        /* SmDone before unloading */
+  int server;      /* SmInit with an HTTP port */
 };
 
 static const struct state states[] = {
-    {"loaded only", 0, 0, 0},         {"initialised", 1, 0, 0}, {"calculation running", 1, 1, 0},
-    {"calculation stopped", 1, 2, 0}, {"after SmDone", 1, 1, 1},
+    {"loaded only", 0, 0, 0, 0},         {"initialised", 1, 0, 0, 0},
+    {"calculation running", 1, 1, 0, 0}, {"calculation stopped", 1, 2, 0, 0},
+    {"after SmDone", 1, 1, 1, 0},        {"server and calculation running", 1, 1, 0, 1},
 };
 #define NSTATES (sizeof states / sizeof states[0])
 
@@ -104,7 +106,9 @@ int main(int argc, char **argv) {
     struct api a = load();
     /* A fresh library each time: no state survives an unload. */
     CHECK(a.Counter() == 0);
-    if (s->init) CHECK(a.Init(1, 1, 0) == 0);
+    /* A port of its own per process; a port already taken leaves the server
+     * not listening, which changes nothing here. */
+    if (s->init) CHECK(a.Init(1, 1, s->server ? 40000 + (int)(getpid() % 20000) : 0) == 0);
     if (s->calculation) CHECK(start_calculation(&a));
     if (s->calculation == 2) CHECK(a.StopThread() == 0);
     if (s->done) CHECK(a.Done() == 0);

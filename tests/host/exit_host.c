@@ -57,21 +57,26 @@ struct scenario {
   int calculation; /* 0 none, 1 running, 2 stopped (SmStopThread only) */
   int poller;      /* a host thread calls exports while the process ends */
   enum how_it_ends end;
+  int server;      /* SmInit with an HTTP port */
 };
 
 static const struct scenario scenarios[] = {
-    {"initialised", 0, 0, EXIT_CALL},
-    {"calculation-running-exit", 1, 0, EXIT_CALL},
-    {"calculation-running-return", 1, 0, RETURN_FROM_MAIN},
-    {"calculation-stopped", 2, 0, EXIT_CALL},
-    {"host-thread-still-calling", 1, 1, EXIT_CALL},
+    {"initialised", 0, 0, EXIT_CALL, 0},
+    {"calculation-running-exit", 1, 0, EXIT_CALL, 0},
+    {"calculation-running-return", 1, 0, RETURN_FROM_MAIN, 0},
+    {"calculation-stopped", 2, 0, EXIT_CALL, 0},
+    {"host-thread-still-calling", 1, 1, EXIT_CALL, 0},
+    {"server-and-calculation-running", 1, 0, EXIT_CALL, 1},
 };
 #define NSCENARIOS (sizeof scenarios / sizeof scenarios[0])
 
 /* Runs one scenario in the child; returns what main returns. */
 static int child(const struct scenario *s) {
   pthread_t poller;
-  if (SmInit(1, 1, 0) != 0) return 10;
+  /* A port of its own per process; a port already taken leaves the server
+   * not listening, which changes nothing here. */
+  const int port = s->server ? 40000 + (int)(getpid() % 20000) : 0;
+  if (SmInit(1, 1, port) != 0) return 10;
   if (s->calculation >= 1 && !start_calculation()) return 11;
   if (s->calculation == 2 && SmStopThread() != 0) return 12;
   if (s->poller) {
