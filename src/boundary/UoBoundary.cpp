@@ -14,6 +14,7 @@
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
 #include "platform/DelphiFormat.h"
+#include "platform/FileWrite.h"
 #include "solver/Handoff.h"
 #include "solver/UoSlab.h"
 
@@ -377,10 +378,12 @@ void TBoundaryCondition::WriteBondaryCondition() {
     }
 
     const fs::path path = BoundaryFilePath(f.word);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) failed += (failed.empty() ? "" : ", ") + path.string();
+    try {
+      // A reader sees the previous dump or the whole new one.
+      WriteFileAtomically(path, text);
+    } catch (const FileWriteError&) {
+      failed += (failed.empty() ? "" : ", ") + path.string();
+    }
   }
   if (!failed.empty()) throw TBoundaryFileError("cannot write the boundary files " + failed);
 }
