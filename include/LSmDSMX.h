@@ -65,12 +65,14 @@ enum SmResultCode {
 
 /* Initialises the library. LogLevel 0..2 (others: 0), Strand 0..2 (others: 0,
  * warning W351), TCPportServer > 0 starts the HTTP data server on that port.
- * A second call re-creates everything (warning W350). */
+ * A second call re-creates everything (warning W350). Codes 402, 419, 442 and
+ * 443 come with the library initialised (see the host-process section at the
+ * end): 442 means the log went to the system's temporary folder. */
 SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportServer);
 
 /* Releases every model object and writes the log footer. Always returns 0.
- * The calculation thread must have been ended first (SmStopThread,
- * SmDoneThread). */
+ * A calculation thread still running is ended first. Unloading the library or
+ * ending the process without SmDone is safe as well (see the end). */
 SM_API int32_t SM_CALL SmDone(void);
 
 /* Number of calculation steps done; wraps to 0 after 1 000 000. */
@@ -91,9 +93,12 @@ SM_API double SM_CALL SmCeqv(void);
 /* Builds the field and the calculation thread from the current description
  * and process data (the thread is left suspended). */
 SM_API int32_t SM_CALL SmInitThread(void);
-/* Starts (resumes) the calculation thread. */
+/* Starts (resumes) the calculation thread. After SmStopThread, or once the
+ * calculation has ended by itself, there is nothing left to resume: the call
+ * returns 441 and the host calls SmInitThread to build a new calculation. */
 SM_API int32_t SM_CALL SmStartThread(void);
-/* Asks the calculation thread to end after its current step; does not wait. */
+/* Asks the calculation thread to end after its current step; does not wait.
+ * A stopped calculation cannot be started again (SmStartThread gives 441). */
 SM_API int32_t SM_CALL SmStopThread(void);
 /* Ends and releases the calculation thread, waiting for it. */
 SM_API int32_t SM_CALL SmDoneThread(void);
@@ -183,8 +188,11 @@ typedef struct SmDimensionRecord {
 SM_API int32_t SM_CALL SmSLadleTundish(double LadleStopper, double TundishStopper, double NetWeightSteelLadle,
                                        double NetWeightSteelTundish, double LadleTemperature);
 /* Cast temperature (degC, >= 1200 else 1560 and code 100), casting speed
- * (m/min), mould level (mm, in (0, 700) else 100 and code 101), operation
- * mode (0/11 no strand, 2 dummy bar, 3 full strand, 7 tail-out), casting mode. */
+ * (m/min, in [0, 10] else the last value kept and code 116), mould level (mm,
+ * in (0, 700) else 100 and code 101), operation mode (0/11 no strand, 2 dummy
+ * bar, 3 full strand, 7 tail-out), casting mode. Every bad value is logged;
+ * with several bad values the code of the first in argument order is
+ * returned (100 before 116 before 101). */
 SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed, double Level, int32_t OperationMode,
                                      int32_t CastingMode);
 SM_API int32_t SM_CALL SmSMold(SmMoldBlock Block);
@@ -198,7 +206,11 @@ SM_API int32_t SM_CALL SmSRollerCooling(SmRollerCoolingBlock Block);
 
 /* ---- Results ---------------------------------------------------------------- */
 
-/* Counts and the address of the flat temperature block (nw*nh*nz doubles). */
+/* Counts and the address of the flat temperature block (nw*nh*nz doubles).
+ * The address stays valid until the next SmInitThread (which builds a new
+ * field), SmInit or SmDone, and while the library is loaded; read it again
+ * after each of them. The same holds for the addresses SmGetTemperatures and
+ * the SmGetTemp_* cuts hand out. */
 SM_API int32_t SM_CALL SmGetTemperature3DPointer(int32_t* iek, int32_t* jek, int32_t* kk, const double** Blob);
 /* Temperature of node (i, j, k), zero-based; out of range: the minimal
  * temperature and code 420. */
@@ -237,9 +249,16 @@ SM_API double SM_CALL SmTemperatureEnd(void);
 /* ---- Data exchange -------------------------------------------------------- */
 
 /* Loads the configuration workbook (a missing or unreadable one: the built-in
- * caster) and writes it back as "O-<name>.xlsx" beside it. */
+ * caster) and writes it back as "O-<name>.xlsx" beside it. Returns 0, or the
+ * first of: 143 no file name (null, empty, or a folder such as "dir/";
+ * nothing read or written), 142 the workbook is larger than the library reads
+ * or 115 it could not be read (both: the built-in caster was loaded), 141 a
+ * count in it lies outside the model's limits (that value was kept, the rest
+ * read), 140 loaded but the "O-" copy could not be written (the log says
+ * why). 999: an unexpected failure, with its reason in the log. */
 SM_API int32_t SM_CALL SmInputData(const SM_CHAR16* FileName);
-/* Writes the current configuration as a workbook. */
+/* Writes the current configuration as a workbook "O-<name>.xlsx"; 143 for
+ * no file name, 999 when it cannot be written (the reason in the log). */
 SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName);
 
 /* ---- Analysis state --------------------------------------------------------- */
@@ -625,6 +644,27 @@ enum SmRunStatistic {
   SM_RUN_STATISTICS_COUNT = 13
 };
 SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count);
+
+/* ---- Host-process safety --------------------------------------------------- */
+
+/* Unloading and exit. The library may be unloaded (dlclose, FreeLibrary) or
+ * the process may end (exit, a return from main) in any state, with or without
+ * SmDone: the library then stops its HTTP data server, ends and waits for the
+ * calculation threads, releases the model objects and writes the log footer,
+ * in that order. A host thread that still calls an export while the process
+ * ends gets code 2 (not initialised). The limits the library applies to what
+ * it reads are listed in docs/LIMITS.md. */
+
+/* Result codes of this section. */
+enum SmSafetyCode {
+  SM_WARN_COPY_NOT_WRITTEN = 140,   /* SmInputData: loaded, "O-" copy not written */
+  SM_ERR_COUNT_LIMIT = 141,         /* a count outside the model's limits was refused */
+  SM_ERR_WORKBOOK_TOO_LARGE = 142,  /* workbook larger than the library reads */
+  SM_ERR_NO_FILE_NAME = 143,        /* null, empty or folder-only file name */
+  SM_ERR_CALCULATION_ENDED = 441,  /* SmStartThread after SmStopThread: call SmInitThread */
+  SM_WARN_LOG_IN_TEMP = 442,        /* log folder not writable: log in the temporary folder */
+  SM_ERR_NO_LOG_FOLDER = 443        /* no folder can take the log (stderr says so) */
+};
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "boundary/UoMould.h"
 #include "core/UoLog.h"
@@ -13,7 +16,7 @@
 #include "equipment/UoSecondary.h"
 #include "field/UoTempField.h"
 #include "platform/DelphiFormat.h"
-#include "platform/SysInfo.h"
+#include "platform/FileWrite.h"
 #include "solver/Handoff.h"
 #include "solver/UoSlab.h"
 
@@ -382,15 +385,21 @@ void TBoundaryCondition::WriteBondaryCondition() {
   if (dumpPaths_[0].empty() || dumpStrand_ != strand || dumpDirectory_ != WorkingDirectories().Log) {
     dumpStrand_ = strand;
     dumpDirectory_ = WorkingDirectories().Log;
-    for (std::size_t n = 0; n < dumpPaths_.size(); ++n) dumpPaths_[n] = BoundaryFilePath(kFiles[n].word);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ".%llx.tmp", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    for (std::size_t n = 0; n < dumpPaths_.size(); ++n) {
+      dumpPaths_[n] = BoundaryFilePath(kFiles[n].word);
+      dumpTemps_[n] = TemporaryNameFor(dumpPaths_[n], ".", tag);
+    }
   }
 
   std::string failed;
   for (std::size_t n = 0; n < dumpPaths_.size(); ++n) {
     const TFile& f = kFiles[n];
     FormatDump(f.face, f.flux, dz);
-    if (!sys::WriteWholeFile(dumpPaths_[n], dumpText_.data(), dumpText_.size()))
-      failed += (failed.empty() ? "" : ", ") + dumpPaths_[n].string();
+    // A reader sees the previous dump or the whole new one.
+    if (const int err = ReplaceFileWith(dumpPaths_[n], dumpTemps_[n], dumpText_); err != 0)
+      failed += (failed.empty() ? "" : ", ") + dumpPaths_[n].string() + " (" + std::strerror(err) + ")";
   }
   if (!failed.empty()) throw TBoundaryFileError("cannot write the boundary files " + failed);
 }

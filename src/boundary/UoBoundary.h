@@ -173,6 +173,9 @@ class TBoundaryCondition : public TPersistent {
   int nw_ = 0, nh_ = 0, nz_ = 0;
   std::string dumpText_;  // reused by every dump
   std::array<std::filesystem::path, 6> dumpPaths_;
+  // Temporary names beside them, of this object only: the pass's copy and
+  // the model's object may dump at the same time without meeting.
+  std::array<std::filesystem::path, 6> dumpTemps_;
   std::filesystem::path dumpDirectory_;
   int dumpStrand_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "boundary/UoMould.h"
 #include "boundary/UoPowder.h"
@@ -21,6 +22,18 @@
 namespace sm {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The objects a workbook fills or is written from. One that is missing (its
+// creation failed) ends the read or the write with an error, not a crash.
+void RequireObjects(const TInitData& init) {
+  if (!init.VoCaster || !init.VoSlab || !init.VoRollers || !init.VoNozzleLayout || !init.VoMould || !init.VoNozzles ||
+      !init.VoSecondaryCooling || !init.VoHeat || !init.VoMould->VoPowder)
+    throw std::runtime_error("model objects missing");
+}
+
+}  // namespace
 
 TInputData::TInputData(TInitData* owner) : TPersistent(owner, 0) {}
 
@@ -59,12 +72,22 @@ fs::path TInputData::OutputPath() const { return InputPath().parent_path() / ("O
 void TInputData::ReadData() {
   ReadXLSX(0, nullptr);
   if (!FInitXLSXYes) ReadInternal();
-  SaveXLSX(0, nullptr);
+  // The copy is a record of what was loaded: failing to write it does not
+  // undo the load, it is reported beside it.
+  try {
+    SaveXLSX(0, nullptr);
+  } catch (const std::exception& e) {
+    LogModelEvent(KindWarning, kCopyNotWritten,
+                  "Configuration workbook copy " + OutputPath().string() + " not written: " + e.what());
+    if (FResult == 0) FResult = kCopyNotWritten;
+  }
 }
 
 void TInputData::ReadInternal() { LoadBuiltinCaster(*Owner); }
 
 void TInputData::ReadXLSX(int iOut, const std::string* stream) {
+  FResult = 0;
+  Owner->ReadRefusal = 0;
   try {
     Workbook xls = iOut == 1 && stream ? Workbook::OpenMemory(*stream) : Workbook::Open(InputPath());
     NuLists = xls.SheetCount();
@@ -94,18 +117,27 @@ void TInputData::ReadXLSX(int iOut, const std::string* stream) {
     }
     ReadSheets(xls);
     FInitXLSXYes = true;
+    FResult = Owner->ReadRefusal;
+  } catch (const WorkbookLimitError& e) {
+    LogModelEvent(KindError, 115, "Excel file not exist");
+    LogModelEvent(KindError, kWorkbookTooLarge, "Configuration workbook " + InputPath().string() + " refused: " + e.what());
+    FInitXLSXYes = false;
+    FResult = kWorkbookTooLarge;
   } catch (const std::exception& e) {
     LogModelEvent(KindError, 115, "Excel file not exist");
     LogModelEvent(KindError, 115, "Configuration workbook " + InputPath().string() + ": " + e.what());
     FInitXLSXYes = false;
+    FResult = 115;
   } catch (...) {
     LogModelEvent(KindError, 115, "Excel file not exist");
     FInitXLSXYes = false;
+    FResult = 115;
   }
 }
 
 void TInputData::ReadSheets(Workbook& xls) {
   TInitData& init = *Owner;
+  RequireObjects(init);
   // A sheet that is absent has the index -1: its reader leaves its object as it is.
   if (init.Setting) init.Setting->SetFromXLS(xls, NuConfig);
   TCaster& caster = *init.VoCaster;
@@ -148,6 +180,7 @@ void TInputData::SaveXLSX(int iOut, std::string* stream) {
 
 Workbook TInputData::BuildWorkbook() {
   TInitData& init = *Owner;
+  RequireObjects(init);
   Workbook xls;
   xls.RenameSheet(0, "CONFIG");
   for (const char* name : {"SM_CASTER", "SM_STRAND", "SM_PYROMETERS"}) xls.AddSheet(name);

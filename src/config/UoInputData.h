@@ -19,6 +19,16 @@ class TInputData : public TPersistent {
 
   bool InitXLSXYes() const { return FInitXLSXYes; }
 
+  // Codes of ReadData beside 115 (workbook not read, the built-in caster
+  // loaded instead): the workbook was refused for its size (the built-in
+  // caster loaded instead), a count in it was refused (the rest was read),
+  // the "O-" copy could not be written (what was read stays loaded).
+  static constexpr int kWorkbookTooLarge = 142;
+  static constexpr int kCopyNotWritten = 140;
+  // The outcome of the last ReadData: 0 or the first code met, in the order
+  // of the work: 142 or 115 (reading), 141 (a count), 140 (the copy).
+  int ResultCode() const { return FResult; }
+
   // Splits the name into drive, directory, name and extension.
   void SetFileName(const std::string& value);
   const std::string& FileName() const { return FFileName; }
@@ -52,6 +62,7 @@ class TInputData : public TPersistent {
   void ReadSheets(Workbook& xls);
 
   bool FInitXLSXYes = false;
+  int FResult = 0;
   std::string FDrive;
   std::string FPath;
   std::string FFileName = "SmCasterKL01";

@@ -1,5 +1,7 @@
 #include "core/UoInit.h"
 
+#include <cstdio>
+
 #include "core/UoDef.h"
 #include "core/UoLog.h"
 #include "core/UoSheet.h"
@@ -48,19 +50,18 @@ TInitData::~TInitData() {
   }
 }
 
+bool CountWithinLimit(TInitData* owner, const std::string& what, int64_t value, int64_t max) {
+  if (value >= 0 && value <= max) return true;
+  LogModelEvent(KindError, CountRefusedCode,
+                "Count outside the model's limits, value kept: " + what + " " + std::to_string(value) + " (0 .. " +
+                    std::to_string(max) + ")");
+  if (owner) owner->RefuseRead(CountRefusedCode);
+  return false;
+}
+
 std::string TInitData::StrGlobalStrand() {
   if (GlobalStrand <= 0) GlobalStrand = 1;
   return FormatInt(GlobalStrand, 0, 2);
-}
-
-TWorkingDirectories& WorkingDirectories() {
-  static TWorkingDirectories dirs;
-  return dirs;
-}
-
-TLibraryState& Library() {
-  static TLibraryState state;
-  return state;
 }
 
 fs::path DefaultLogDirectory() {
@@ -103,9 +104,30 @@ void TInitData::GetDirectory() {
     kind = KindError, code = 419, text = "Exception of temporary directory";
     Library().LastResult = 419;
   }
+  // The log must be writable where it goes: else the temporary directory
+  // takes it, and when that cannot either, stderr says so.
+  const std::string base = "SmDSMX" + StrGlobalStrand();
+  std::string reason, fallbackText;
+  int fallback = 0;
+  if (!eventlog::CanWrite(dirs.Log, base, &reason)) {
+    const fs::path refused = dirs.Log;
+    std::string tempReason = reason;
+    if (refused != dirs.Temp && eventlog::CanWrite(dirs.Temp, base, &tempReason)) {
+      dirs.Log = dirs.Temp;
+      fallback = kLogFolderNotWritable;
+      fallbackText = "Log folder " + refused.string() + " cannot be written (" + reason + "), log in " +
+                     dirs.Temp.string();
+    } else {
+      fallback = kNoLogFolder;
+      fallbackText = "No folder for the event log can be written: " + dirs.Log.string() + " (" + tempReason + ")";
+      std::fprintf(stderr, "LSmDSMX: E%d %s\n", fallback, fallbackText.c_str());
+    }
+    if (Library().LastResult == 0) Library().LastResult = fallback;
+  }
   // The log of this strand lives in the log directory from now on.
-  eventlog::Start(dirs.Log, "SmDSMX" + StrGlobalStrand());
+  eventlog::Start(dirs.Log, base);
   if (code != 0) LogInterfaceEvent(kind, code, text);
+  if (fallback != 0) LogInterfaceEvent(fallback == kLogFolderNotWritable ? KindWarning : KindError, fallback, fallbackText);
 }
 
 void TInitData::StartEventLog() {
@@ -118,6 +140,11 @@ void TInitData::StartEventLog() {
                       std::string(12, ' ') + "Prms : " + sys::CommandLineParameters(),
                       ""});
   footerDue_ = true;
+}
+
+std::unique_ptr<TPersistent> TInitData::TakeServices() {
+  // The HTTP data server is the one service; a server added later goes here.
+  return VTCPHttpDaemonXLS.Take();
 }
 
 void TInitData::DoneObjets() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,12 @@ class Owned {
     ptr_ = nullptr;
     holder_.reset();
   }
+  // Clears the reference and hands the object over (to be released where
+  // the caller chooses, e.g. outside a lock).
+  std::unique_ptr<TPersistent> Take() {
+    ptr_ = nullptr;
+    return std::move(holder_);
+  }
 
  private:
   T* ptr_ = nullptr;
@@ -81,6 +88,13 @@ class Owned {
 
 class TInitData : public TPersistent {
  public:
+  // Codes of GetDirectory beside 402 and 419: the log folder cannot be
+  // written and the temporary folder takes the log (warning), or no folder
+  // can take it (error; the log is lost, stderr says so). SmInit returns
+  // them with the library initialised.
+  static constexpr int kLogFolderNotWritable = 442;
+  static constexpr int kNoLogFolder = 443;
+
   TInitData();  // CreateInit
   ~TInitData() override;
 
@@ -125,8 +139,22 @@ class TInitData : public TPersistent {
   // The first two steps of CreateObjets: the log file of this strand in the
   // log directory, and the header lines.
   void StartEventLog();
-  // Releases the model objects in reverse order of their creation.
+  // Releases the model objects in reverse order of their creation. The
+  // services (StopServices) go first.
   void DoneObjets();
+  // Takes out the services that work on the model objects from threads of
+  // their own (the HTTP data server), for the caller to release them with
+  // the model lock released: their destructors stop and join those threads.
+  // This is the first step of every teardown (see core/UoRuntime.h).
+  std::unique_ptr<TPersistent> TakeServices();
+
+  // The first refusal code the sheet readers met during the current read of
+  // a configuration workbook (0: none). The workbook reader clears it before
+  // it reads and reports it afterwards; readers call RefuseRead.
+  int ReadRefusal = 0;
+  void RefuseRead(int code) {
+    if (ReadRefusal == 0) ReadRefusal = code;
+  }
 
   // Key/value sheet of the library-wide settings.
   void SetFromXLS(Workbook& xls, int NuList);
@@ -136,11 +164,27 @@ class TInitData : public TPersistent {
   bool footerDue_ = false;
 };
 
+// Code of a count from a file or a host block that lies outside the model's
+// limits (platform/Limits.h).
+inline constexpr int CountRefusedCode = 141;
+
+// A count from outside the library, checked before anything is sized by it:
+// true when it lies in [0, max]; otherwise logs E141 with `what`, the value
+// and the range, records the refusal on the owner (when there is one) and
+// returns false. The caller keeps the value it held.
+bool CountWithinLimit(TInitData* owner, const std::string& what, int64_t value, int64_t max);
+
 // Working directories, each with a trailing separator.
 struct TWorkingDirectories {
   std::filesystem::path Temp;
   std::filesystem::path Log;
   std::filesystem::path Program;
+  // Empties the paths and gives their memory back.
+  void Clear() {
+    std::filesystem::path().swap(Temp);
+    std::filesystem::path().swap(Log);
+    std::filesystem::path().swap(Program);
+  }
 };
 TWorkingDirectories& WorkingDirectories();
 
@@ -165,9 +209,18 @@ struct TLibraryState {
   // The calculation thread object (a TKontiModel), owned here and not by
   // TInitData; TInitData::VKontiModel points at it.
   std::unique_ptr<TPersistent> Calculation;
+  // Set when SmStopThread has asked the calculation to end: it cannot be
+  // started again, only rebuilt by SmInitThread.
+  std::atomic<int> ThreadStopped{0};
   // Guards every model object (TInitData and what it owns).
   std::recursive_mutex ModelMutex;
+
+  // Takes the calculation out of the state (under the model lock) and
+  // clears TInitData::VKontiModel; the caller destroys it, which ends and
+  // joins its threads, with the lock released.
+  std::unique_ptr<TPersistent> DetachCalculation();
 };
+// The state lives in the library's runtime (core/UoRuntime.h).
 TLibraryState& Library();
 
 // Shortcut for the model objects: the current log level.

@@ -3,30 +3,32 @@
 #include <mutex>
 
 #include "core/UoInit.h"
+#include "core/UoRuntime.h"
+#include "platform/Limits.h"
 #include "platform/LogFile.h"
 
 namespace sm {
 
 namespace {
 
-LogFile& File() {
-  static LogFile file;
-  return file;
-}
+TEventLogState& State() { return Runtime().Log; }
+LogFile& File() { return State().File; }
 
-std::once_flag& DefaultOnce() {
-  static std::once_flag once;
-  return once;
+void Configure(const std::filesystem::path& directory, const std::string& baseName) {
+  LogFile::Options o;
+  o.directory = directory;
+  o.baseName = baseName;
+  o.maxBytes = limits::LogFileBytes;
+  o.maxGenerations = limits::LogGenerations;
+  File().Configure(o, [](uint64_t lost, const std::string& reason) {
+    return LogFile::Now() + " [W" + std::to_string(eventlog::LinesLostCode) + "] " + std::to_string(lost) +
+           " lines of this log were lost: the file could not be written (" + reason + ")";
+  });
 }
 
 void EnsureStarted() {
-  std::call_once(DefaultOnce(), [] {
-    if (!File().Configured()) {
-      LogFile::Options o;
-      o.directory = DefaultLogDirectory();
-      o.baseName = "SmDSMX01";
-      File().Configure(o);
-    }
+  std::call_once(State().DefaultOnce, [] {
+    if (!File().Configured()) Configure(DefaultLogDirectory(), "SmDSMX01");
   });
 }
 
@@ -40,37 +42,9 @@ std::string ReplaceNow(std::string line) {
   return line;
 }
 
-// The last text written by one of the two routines, shared by all threads.
-class RepeatMemory {
- public:
-  // True when the text differs from the last one (and becomes the last one).
-  bool Admit(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (text == last_) return false;
-    last_ = text;
-    return true;
-  }
-  void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    last_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::string last_;
-};
-
-RepeatMemory& ModelMemory() {
-  static RepeatMemory m;
-  return m;
-}
-RepeatMemory& InterfaceMemory() {
-  static RepeatMemory m;
-  return m;
-}
-
-void Emit(RepeatMemory& memory, const std::string& kind, int code, const std::string& text) {
+void Emit(TRepeatMemory& memory, const std::string& kind, int code, const std::string& text) {
   try {
+    if (State().Closed) return;
     if (!memory.Admit(text)) return;
     EnsureStarted();
     File().Write({LogFile::Now() + " [" + kind + std::to_string(code) + "] " + text});
@@ -82,27 +56,27 @@ void Emit(RepeatMemory& memory, const std::string& kind, int code, const std::st
 }  // namespace
 
 void LogModelEvent(const std::string& kind, int code, const std::string& text) {
-  Emit(ModelMemory(), kind, code, text);
+  Emit(State().ModelMemory, kind, code, text);
 }
 
 void LogInterfaceEvent(const std::string& kind, int code, const std::string& text) {
-  Emit(InterfaceMemory(), kind, code, text);
+  Emit(State().InterfaceMemory, kind, code, text);
 }
 
 namespace eventlog {
 
 void Start(const std::filesystem::path& directory, const std::string& baseName) {
-  std::call_once(DefaultOnce(), [] {});
-  LogFile::Options o;
-  o.directory = directory;
-  o.baseName = baseName;
-  o.maxBytes = 1048576;
-  o.maxGenerations = 99;
-  File().Configure(o);
+  std::call_once(State().DefaultOnce, [] {});
+  Configure(directory, baseName);
+}
+
+bool CanWrite(const std::filesystem::path& directory, const std::string& baseName, std::string* reason) {
+  return LogFile::CanAppend(directory, baseName, reason);
 }
 
 void WriteRaw(const std::vector<std::string>& lines) {
   try {
+    if (State().Closed) return;
     EnsureStarted();
     std::vector<std::string> out;
     out.reserve(lines.size());
@@ -118,8 +92,8 @@ std::filesystem::path ActiveFile() {
 }
 
 void ResetRepeatMemory() {
-  ModelMemory().Reset();
-  InterfaceMemory().Reset();
+  State().ModelMemory.Reset();
+  State().InterfaceMemory.Reset();
 }
 
 }  // namespace eventlog

@@ -25,6 +25,14 @@ namespace eventlog {
 // working-directory rules give, base name "SmDSMX01".
 void Start(const std::filesystem::path& directory, const std::string& baseName);
 
+// Whether the log file <directory>/<baseName>.log can be appended to (and
+// created); `reason` gets the system's message when not.
+bool CanWrite(const std::filesystem::path& directory, const std::string& baseName, std::string* reason);
+
+// Code of the notice "<n> lines of this log were lost ..." that opens the
+// first block written after the file could not be written.
+inline constexpr int LinesLostCode = 444;
+
 // Writes lines as they stand (header and footer blocks); "{now}" in them is
 // replaced by the current date and time.
 void WriteRaw(const std::vector<std::string>& lines);

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "platform/Limits.h"
+
 namespace sm {
 
 using T1Ddouble = std::vector<double>;
@@ -19,8 +21,8 @@ enum class TOrderType : int { otSmall = 0, otLarge = 1, otLeft = 2, otRight = 3 
 enum class TCasterType : int { ctSlab = 0, ctBillet = 1, ctRoundBillet = 2, ctBloom = 3 };
 
 // Capacities of the per-segment and per-cooling-zone tables and of the pyrometers.
-inline constexpr int MaxSegments = 20;
-inline constexpr int MaxCoolingZones = 20;
-inline constexpr int MaxPyrometers = 5;
+inline constexpr int MaxSegments = limits::Segments;
+inline constexpr int MaxCoolingZones = limits::CoolingZones;
+inline constexpr int MaxPyrometers = limits::Pyrometers;
 
 }  // namespace sm

@@ -59,6 +59,13 @@ const StrandColumn kStrandColumns[] = {
 };
 constexpr int kFirstStrandColumn = 3;
 
+bool IsRowCount(int TCaster::*field) {
+  for (int TCaster::*f : {&TCaster::NumberOfNozzles_SR, &TCaster::NumberOfNozzles_LR, &TCaster::NumberOfNozzles_SIDE,
+                          &TCaster::NumberOfRollers_SR, &TCaster::NumberOfRollers_LR, &TCaster::NumberOfRollers_SIDE})
+    if (field == f) return true;
+  return false;
+}
+
 // Row that holds the values of a record sheet: its last used row.
 int ValueRow(const Worksheet& ws) { return std::max(ws.LastRow(), 0); }
 
@@ -177,9 +184,14 @@ void TCaster::ReadStrandSheet(const Worksheet& ws) {
       case StrandColumn::Real:
         this->*c.real = xls::FloatOr(ws, here, row, c.fallback);
         break;
-      case StrandColumn::Whole:
-        this->*c.whole = xls::IntOr(ws, here, row, fallback);
+      case StrandColumn::Whole: {
+        const int v = xls::IntOr(ws, here, row, fallback);
+        // Counts that size the roller and nozzle-row lists are checked
+        // before the lists are sized by them.
+        if (IsRowCount(c.whole) && !CountWithinLimit(Owner, c.heading, v, limits::RowsPerFace)) break;
+        this->*c.whole = v;
         break;
+      }
       case StrandColumn::Segments:
         if (VSegments) VSegments->SetNSegments(xls::IntOr(ws, here, row, fallback));
         break;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/UoInit.h"
@@ -67,9 +68,12 @@ class TFaceLists {
 
   // Keeps items 0 .. n-1 (creating new ones where there were none) and
   // removes the rest.
+  // More than limits::RowsPerFace items are refused (std::length_error):
+  // readers check the count first and say so.
   void SetCount(TSideType side, int n) {
     if (!ValidSide(side)) return;
     if (n < 0) n = 0;
+    if (n > limits::RowsPerFace) throw std::length_error("more items on one face than the model allows");
     auto& face = Face(side);
     Reserve(n);
     if (n < static_cast<int>(face.size())) face.resize(static_cast<size_t>(n));

@@ -361,6 +361,12 @@ void TNozzles::SetFromXLS(Workbook& xls, int NuList) {
       return v;
     };
 
+    // The list is sized by the rows: past the model's limit the rest is refused.
+    if (FNuNozzle >= limits::NozzleTypes) {
+      CountWithinLimit(Owner, "nozzle types in sheet " + ws.Name(), static_cast<int64_t>(FNuNozzle) + (last - r + 1),
+                       limits::NozzleTypes);
+      break;
+    }
     TNozzle* n = Add();
     n->ID = id;
     n->Nozzle = xls::StringOr(ws, 1, r, n->Nozzle);

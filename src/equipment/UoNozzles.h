@@ -28,7 +28,7 @@ class TNozzle : public TPersistent {
   static constexpr int NumColumns = 4;   // characteristic columns (air pressures)
   static constexpr int NumPoints = 10;   // characteristic points
   // Largest spray grid InitCalculation builds (points across × along).
-  static constexpr long MaxGridPoints = 1000000;
+  static constexpr long MaxGridPoints = limits::NozzleGridPoints;
 
   int ID = 0;
   std::string Nozzle;          // vendor part number, e.g. "660.726.16"

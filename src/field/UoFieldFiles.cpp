@@ -16,6 +16,8 @@
 #include "core/UoLog.h"
 #include "field/UoTempField.h"
 #include "platform/DelphiFormat.h"
+#include "platform/FileWrite.h"
+#include "platform/Limits.h"
 
 namespace sm {
 
@@ -23,41 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFile {
+// The field files have one writer each: a fixed temporary name beside them.
+class AtomicFile : public AtomicFileWriter {
  public:
-  explicit AtomicFile(fs::path target) : target_(std::move(target)), temp_(target_) {
-    temp_ += ".tmp";
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
-    if (!out_) throw std::runtime_error("cannot create " + temp_.string());
-  }
-  ~AtomicFile() {
-    if (committed_) return;
-    out_.close();
-    std::error_code ec;
-    fs::remove(temp_, ec);
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  void Write(const void* data, std::size_t n) {
-    out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-    if (!out_) throw std::runtime_error("cannot write " + temp_.string());
-  }
-  void Write(const std::string& s) { Write(s.data(), s.size()); }
-
-  void Commit() {
-    out_.flush();
-    out_.close();
-    if (out_.fail()) throw std::runtime_error("cannot write " + temp_.string());
-    fs::rename(temp_, target_);
-    committed_ = true;
-  }
-
- private:
-  fs::path target_;
-  fs::path temp_;
-  std::ofstream out_;
-  bool committed_ = false;
+  explicit AtomicFile(const fs::path& target) : AtomicFileWriter(target, false, TempName::Fixed) {}
 };
 
 void PutInt32(std::string& out, int32_t v) {
@@ -316,22 +287,24 @@ TFieldText TTemperatureFile::ParseFieldText(const fs::path& file) {
   t.nw = counts[0];
   t.nh = counts[1];
   t.nz = counts[2];
-  if (t.nw < 2 || t.nh < 2 || t.nz < 2) return fail("node counts below 2");
-  const std::size_t n = static_cast<std::size_t>(t.nw) * static_cast<std::size_t>(t.nh) * static_cast<std::size_t>(t.nz);
-  if (n > 20'000'000) return fail("field too large");
-  // Each slice takes nh + 1 lines; the file must hold them all.
-  if (lines.size() < at + 1 + (static_cast<std::size_t>(t.nh) + 1) * static_cast<std::size_t>(t.nz))
-    return fail("file too short");
-
+  if (lines.size() <= at) return fail("no spacings");
   const auto sp = Tokens(lines[at++]);
   double d[3] = {0, 0, 0};
   if (sp.size() != 3) return fail("no spacings");
   for (int e = 0; e < 3; ++e)
-    if (!TryStrToFloat(sp[static_cast<std::size_t>(e)], d[e]) || !(d[e] > 0) || !std::isfinite(d[e]))
-      return fail("bad spacings");
+    if (!TryStrToFloat(sp[static_cast<std::size_t>(e)], d[e])) return fail("bad spacings");
   t.dw = d[0];
   t.dh = d[1];
   t.dz = d[2];
+  // Every geometric value is checked before anything is sized or placed by it.
+  if (const char* fault = limits::MeshFault(t.nw, t.nh, t.nz, t.dw, t.dh, t.dz))
+    return fail(std::string(fault) + " (" + std::to_string(t.nw) + " x " + std::to_string(t.nh) + " x " +
+                std::to_string(t.nz) + " nodes, " + FloatToStr(t.dw) + " x " + FloatToStr(t.dh) + " x " +
+                FloatToStr(t.dz) + " mm)");
+  const std::size_t n = static_cast<std::size_t>(t.nw) * static_cast<std::size_t>(t.nh) * static_cast<std::size_t>(t.nz);
+  // Each slice takes nh + 1 lines; the file must hold them all.
+  if (lines.size() < at + (static_cast<std::size_t>(t.nh) + 1) * static_cast<std::size_t>(t.nz))
+    return fail("file too short");
 
   t.T.assign(n, 0.0);
   std::vector<double> row(static_cast<std::size_t>(t.nw));

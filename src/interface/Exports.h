@@ -41,6 +41,14 @@ inline int Fail(int code, const std::string& text) {
 // a result query moves it.
 enum class TExportKind { Description, Process };
 
+// Logs "E<code> <text>" like Fail, but keeps a code set before in the same
+// call: an export that checks several values returns the first one refused.
+inline int FailFirst(int code, const std::string& text) {
+  LogInterfaceEvent(KindError, code, text);
+  if (Library().LastResult == 0) Library().LastResult = code;
+  return Library().LastResult;
+}
+
 // Runs body(TInitData&) under the model lock after resetting the last result
 // (unless resetResult is false). Before SmInit: E2 and code 2. An exception
 // leaving body is logged as E<failCode> <failText> and gives failCode.

@@ -4,35 +4,72 @@
 #include "LSmDSMX.h"
 #include "config/UoInputData.h"
 #include "interface/Exports.h"
+#include "platform/Limits.h"
 #include "platform/SysInfo.h"
 #include "solver/ModelCopy.h"
 
 using namespace sm;
 
 namespace {
-// A file name from the host: refused when null or empty.
-bool HostFileName(const SM_CHAR16* name, std::string& out) {
-  if (!name) return false;
-  out = sys::Utf16ToUtf8(reinterpret_cast<const char16_t*>(name));
-  return !out.empty();
+
+constexpr int kNoFileName = 143;
+
+// A file name from the host. Refused (false, with the reason) when it is
+// null, empty, longer than a host string may be, or names a folder rather
+// than a file ("dir/", ".", "..").
+bool HostFileName(const SM_CHAR16* name, std::string& out, std::string& why) {
+  if (!name) {
+    why = "no file name given";
+    return false;
+  }
+  const auto* text = reinterpret_cast<const char16_t*>(name);
+  size_t units = 0;
+  while (units <= limits::HostStringUnits && text[units] != 0) ++units;
+  if (units > limits::HostStringUnits) {
+    why = "file name longer than " + std::to_string(limits::HostStringUnits) + " characters";
+    return false;
+  }
+  out = sys::Utf16ToUtf8(text);
+  const size_t sep = out.find_last_of("/\\");
+  const std::string last = sep == std::string::npos ? out : out.substr(sep + 1);
+  if (last.empty() || last == "." || last == "..") {
+    why = out.empty() ? "no file name given" : "no file name in '" + out + "'";
+    return false;
+  }
+  return true;
 }
+
+// A workbook export: the host's file name checked (143 when it names no
+// file, `refusal` opens the log line), then body(init, name). An exception
+// ends it with 999 and a log line that keeps the reason.
+template <class Body>
+int WorkbookExport(const SM_CHAR16* FileName, const char* refusal, Body&& body) {
+  return ModelExport(999, "Exception of configuration workbook", [&](TInitData& init) {
+    try {
+      std::string name, why;
+      if (!HostFileName(FileName, name, why)) {
+        Fail(kNoFileName, refusal + why);
+        return;
+      }
+      body(init, name);
+    } catch (const std::exception& e) {
+      Fail(999, std::string("Exception of configuration workbook: ") + e.what());
+    }
+  });
+}
+
 }  // namespace
 
 extern "C" {
 
 SM_API int32_t SM_CALL SmInputData(const SM_CHAR16* FileName) {
-  return ModelExport(999, "Exception of configuration workbook", [&](TInitData& init) {
-    std::string name;
-    if (!HostFileName(FileName, name)) {
-      Fail(999, "Configuration workbook: no file name given");
-      return;
-    }
+  return WorkbookExport(FileName, "Configuration workbook not read: ", [](TInitData& init, const std::string& name) {
     auto reader = std::make_unique<TInputData>(&init);
     reader->SetFileName(name);
     reader->ReadData();
-    // The built-in caster stands in for a workbook that could not be read;
-    // the host is told so.
-    if (!reader->InitXLSXYes()) SetResult(115);
+    // 115: the built-in caster stands in for a workbook that could not be
+    // read; the other codes of the reader are told as well.
+    if (reader->ResultCode() != 0) SetResult(reader->ResultCode());
   });
 }
 
@@ -43,8 +80,9 @@ SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName) {
   std::string name;
   bool go = false;
   const int rc = ProcessExport(999, "Exception of configuration workbook", [&](TInitData& init) {
-    if (!HostFileName(FileName, name)) {
-      Fail(999, "Configuration workbook: no file name given");
+    std::string why;
+    if (!HostFileName(FileName, name, why)) {
+      Fail(kNoFileName, std::string("Configuration workbook not written: ") + why);
       return;
     }
     copy->CopyAll(init);
@@ -57,6 +95,8 @@ SM_API int32_t SM_CALL SmOutputData(const SM_CHAR16* FileName) {
     writer->SetFileName(model.FileNameCaster);
     writer->SetFileName(name);
     writer->SaveXLSX(0, nullptr);
+  } catch (const std::exception& e) {
+    return Fail(999, std::string("Exception of configuration workbook: ") + e.what());
   } catch (...) {
     return Fail(999, "Exception of configuration workbook");
   }

@@ -71,20 +71,20 @@ SM_API int32_t SM_CALL SmSTechnology(double CastTemperature, double CastingSpeed
       heat.TCast = CastTemperature;
     } else {
       heat.TCast = 1560;
-      Fail(100, "Cast temperature is low");
+      FailFirst(100, "Cast temperature is low");
     }
     // The model runs stably from standstill up to 10 m/min; anything else is
     // a fault of the caller.
     if (Plausible(CastingSpeed, 0, 10)) {
       heat.CastSpeed = CastingSpeed;
     } else {
-      Fail(kBadSpeed, "Casting speed out of range, last value kept " + FloatToStr(CastingSpeed));
+      FailFirst(kBadSpeed, "Casting speed out of range, last value kept " + FloatToStr(CastingSpeed));
     }
     if (Level > 0 && Level < 700) {
       heat.Level = Level;
     } else {
       heat.Level = 100;
-      Fail(101, "Level of steel on mould over range");
+      FailFirst(101, "Level of steel on mould over range");
     }
   });
 }

@@ -29,12 +29,7 @@ using namespace sm;
 
 namespace sm {
 
-std::unique_ptr<TPersistent> DetachCalculation() {
-  auto& lib = Library();
-  std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
-  if (lib.InitData) lib.InitData->VKontiModel = nullptr;
-  return std::move(lib.Calculation);
-}
+std::unique_ptr<TPersistent> DetachCalculation() { return Library().DetachCalculation(); }
 
 void EndCalculation() {
   // Destroying the object terminates the loop and joins both threads.
@@ -45,6 +40,9 @@ void EndCalculation() {
 }  // namespace sm
 
 namespace {
+
+// SmStartThread on a calculation that was stopped or has ended.
+constexpr int kCalculationEnded = 441;
 
 TKontiModel* Calculation() {
   auto& lib = Library();
@@ -76,6 +74,7 @@ SM_API int32_t SM_CALL SmInitThread(void) {
     lib.SecondaryCoolingCallCount = 0;
     lib.ThreadCreated = 0;
     lib.ThreadStarted = 0;
+    lib.ThreadStopped = 0;
     if (LogMessages()) LogInterfaceEvent(KindMessage, 7, "Init VAD calculation Thread (SmInitThread)");
     if (!Described(init)) {
       Fail(430, "Caster not described: load a configuration (SmInputData) before SmInitThread");
@@ -111,6 +110,12 @@ SM_API int32_t SM_CALL SmStartThread(void) {
       Fail(406, "Exception of start calculation thread");
       return;
     }
+    // A calculation that was stopped (or ended by itself) has no thread left
+    // to resume; success would promise a calculation that does not run.
+    if (Library().ThreadStopped || model->CalculationFinished) {
+      Fail(kCalculationEnded, "Calculation was stopped: SmInitThread builds a new one before SmStartThread");
+      return;
+    }
     Library().ThreadStarted = 1;
     model->Resume();
   });
@@ -121,7 +126,10 @@ SM_API int32_t SM_CALL SmStopThread(void) {
     auto& lib = Library();
     if (lib.ThreadStarted > 0) {
       lib.ThreadStarted = 0;
-      if (TKontiModel* model = Calculation()) model->Terminate();
+      if (TKontiModel* model = Calculation()) {
+        model->Terminate();
+        lib.ThreadStopped = 1;
+      }
     }
     LogInterfaceEvent(KindMessage, 27, "Thread of Calculation VAD is TERMINATE");
   });
@@ -133,6 +141,7 @@ SM_API int32_t SM_CALL SmDoneThread(void) {
   try {
     std::unique_ptr<TPersistent> calc = DetachCalculation();
     lib.ThreadStarted = 0;
+    lib.ThreadStopped = 0;
     calc.reset();
   } catch (...) {
     code = 408;

@@ -3,6 +3,7 @@
 
 #include "core/UoInit.h"
 #include "core/UoLog.h"
+#include "core/UoRuntime.h"
 #include "interface/Exports.h"
 #include "interface/ExportsThread.h"
 
@@ -13,19 +14,20 @@ extern "C" {
 SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportServer) {
   auto& lib = Library();
   try {
-    // A calculation still running would outlive the objects it works on.
-    EndCalculation();
+    // The library is being unloaded or the process ends: nothing new starts.
+    if (Runtime().TornDown()) return 1;
+    // What runs on threads of its own ends before the objects it works on go.
+    const bool reinit = lib.Initialised != 0;
+    if (reinit)
+      ReleaseModel();
+    else
+      StopModelThreads();
     std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
     lib.LastResult = 0;
-    if (lib.Initialised) {
-      try {
-        if (lib.InitData) lib.InitData->DoneObjets();
-        lib.InitData.reset();
-      } catch (...) {
-      }
-      lib.Initialised = 0;
-      LogInterfaceEvent(KindWarning, 350, "Warning reinit of VAD DLL");
-    }
+    lib.ThreadCreated = 0;
+    lib.ThreadStarted = 0;
+    lib.ThreadStopped = 0;
+    if (reinit) LogInterfaceEvent(KindWarning, 350, "Warning reinit of VAD DLL");
     if (Strand < 0 || Strand > 2) {
       LogInterfaceEvent(KindWarning, 351, "Warning number of strand incorrect");
       Strand = 0;
@@ -37,7 +39,11 @@ SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportS
       init->GlobalStrand = Strand;
       init->TCPportServer = TCPportServer;
       init->GetDirectory();
+      // The constructors of some model objects clear the last result: the
+      // code of the directories (402, 419, 442, 443) is kept across them.
+      const int directoryCode = lib.LastResult;
       init->CreateObjets();
+      if (lib.LastResult == 0) lib.LastResult = directoryCode;
       lib.InitData = std::move(init);
       lib.Initialised = 1;
     } catch (...) {
@@ -55,17 +61,23 @@ SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportS
 SM_API int32_t SM_CALL SmDone(void) {
   auto& lib = Library();
   try {
-    // A calculation still running would outlive the objects it works on.
-    EndCalculation();
-    std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
-    lib.LastResult = 0;
     if (lib.Initialised) {
-      LogInterfaceEvent(KindMessage, 29, "Done of VAD");
-      lib.InitData.reset();
+      // Services and calculation end first, then the objects they work on go.
+      ReleaseModel([&lib] {
+        lib.LastResult = 0;
+        LogInterfaceEvent(KindMessage, 29, "Done of VAD");
+      });
     } else {
+      // A calculation left from before still ends.
+      StopModelThreads();
+      std::lock_guard<std::recursive_mutex> lock(lib.ModelMutex);
+      lib.LastResult = 0;
       LogInterfaceEvent(KindWarning, 353, "Done of VAD with Init");
     }
     lib.Initialised = 0;
+    lib.ThreadCreated = 0;
+    lib.ThreadStarted = 0;
+    lib.ThreadStopped = 0;
   } catch (...) {
   }
   return 0;

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -24,6 +23,9 @@
 #include <variant>
 
 #include <pugixml.hpp>
+
+#include "platform/FileWrite.h"
+#include "platform/Limits.h"
 
 namespace sm {
 
@@ -66,9 +68,9 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
 constexpr size_t kMaxSheetNameUnits = 31;
 constexpr size_t kMaxFormats = 64000;           // Excel's limit of cell formats
-constexpr uint64_t kMaxPartBytes = 256ull << 20;  // one uncompressed part
-constexpr uint64_t kMaxTotalBytes = 1ull << 30;   // all parts read together
-constexpr uint64_t kMaxFileBytes = 1ull << 30;
+constexpr uint64_t kMaxPartBytes = limits::WorkbookPartBytes;    // one uncompressed part
+constexpr uint64_t kMaxTotalBytes = limits::WorkbookTotalBytes;  // all parts read together
+constexpr uint64_t kMaxFileBytes = limits::WorkbookFileBytes;
 constexpr double kMaxColumnWidth = 255.0;
 constexpr long kMaxWidthAssignments = 1L << 20;  // <col> ranges applied per sheet
 
@@ -78,6 +80,9 @@ const char* const kNsPkgRel = "http://schemas.openxmlformats.org/package/2006/re
 const char* const kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 [[noreturn]] void Fail(const std::string& message) { throw WorkbookError(message); }
+[[noreturn]] void FailLimit(const std::string& message) { throw WorkbookLimitError(message); }
+
+std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 std::string SysMessage(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -472,7 +477,8 @@ class ZipReader {
 
  private:
   [[noreturn]] void TooLarge(const std::string& name) const {
-    Fail("workbook " + source_ + ": part '" + name + "' is too large (over 256 MiB uncompressed, 1 GiB in all)");
+    FailLimit("workbook " + source_ + ": part '" + name + "' is too large (over " + MiB(kMaxPartBytes) +
+              " uncompressed, " + MiB(kMaxTotalBytes) + " in all)");
   }
 
   std::string source_;
@@ -958,7 +964,7 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     ::close(fd);
-    Fail("workbook " + name + " is too large (over 1 GiB)");
+    FailLimit("workbook " + name + " is too large (over " + MiB(kMaxFileBytes) + ")");
   }
   std::string data(static_cast<size_t>(st.st_size), '\0');
   size_t done = 0;
@@ -981,42 +987,10 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
 // Writes next to the target and renames over it, so that the target is either
 // the old or the complete new file.
 void WriteFileReplacing(const std::filesystem::path& file, const std::string& bytes) {
-  const std::string name = "'" + file.string() + "'";
-  if (file.filename().empty()) Fail("workbook " + name + " cannot be written: no file name");
-  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  std::random_device rd;
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
-    temp = dir / ("." + file.filename().string() + suffix);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) Fail("workbook " + name + " cannot be written: " + SysMessage(errno));
-  const auto abandon = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    Fail("workbook " + name + " cannot be written: " + SysMessage(err));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) abandon(errno);
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) abandon(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    Fail("workbook " + name + " cannot be written: " + SysMessage(e));
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    Fail("workbook " + name + " cannot be written: " + SysMessage(e));
+  try {
+    WriteFileAtomically(file, bytes, true);
+  } catch (const FileWriteError& e) {
+    Fail(std::string("workbook ") + e.what());
   }
 }
 
@@ -1204,6 +1178,7 @@ Workbook Workbook::Open(const std::filesystem::path& file) {
 }
 
 Workbook Workbook::OpenMemory(const std::string& bytes) {
+  if (bytes.size() > kMaxFileBytes) FailLimit("workbook (in memory) is too large (over " + MiB(kMaxFileBytes) + ")");
   Workbook wb;
   wb.impl_->sheets.clear();
   wb.Load(bytes, "(in memory)");
@@ -1261,6 +1236,8 @@ void Workbook::Load(const std::string& bytes, const std::string& source) {
     const std::string id = RelIdAttr(s).value();
     const auto rel = rels.find(id);
     if (rel == rels.end()) Fail("workbook " + source + ": sheet '" + name + "' has no part");
+    if (d.sheets.size() >= static_cast<size_t>(limits::WorkbookSheets))
+      FailLimit("workbook " + source + " has more than " + std::to_string(limits::WorkbookSheets) + " sheets");
     Worksheet& sheet = AppendSheet(name);
     if (!EndsWith(rel->second.type, "/worksheet")) continue;  // chart or dialog sheet: kept empty
     std::string xml = zip.Read(rel->second.target);

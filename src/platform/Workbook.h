@@ -20,6 +20,13 @@ class WorkbookError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A workbook refused because it is larger than the library reads
+// (platform/Limits.h: file, part, total and sheet bounds).
+class WorkbookLimitError : public WorkbookError {
+ public:
+  using WorkbookError::WorkbookError;
+};
+
 class Workbook;
 
 class Worksheet {

@@ -56,7 +56,7 @@ class SteelExchangeError : public std::runtime_error {
 
 // Largest property text or file the readers accept (the largest table of
 // LenOfVektor rows takes about 100 kB).
-inline constexpr std::size_t MaxIdsTextBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t MaxIdsTextBytes = limits::IdsTextBytes;
 
 class ToSteel : public TPersistent {
  public:

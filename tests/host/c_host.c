@@ -2,51 +2,9 @@
  * nothing but the shared library. It checks the lifecycle exports and the
  * lines they write into the event log.
  * Argument: a work directory (created, emptied of old logs). */
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
+#include "host_util.h"
 
 #include "LSmDSMX.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                     \
-    }                                                                 \
-  } while (0)
-
-static char *read_file(const char *path) {
-  FILE *f = fopen(path, "rb");
-  long n;
-  char *buf;
-  if (!f) return NULL;
-  fseek(f, 0, SEEK_END);
-  n = ftell(f);
-  fseek(f, 0, SEEK_SET);
-  buf = (char *)malloc((size_t)n + 1);
-  if (!buf) {
-    fclose(f);
-    return NULL;
-  }
-  if (fread(buf, 1, (size_t)n, f) != (size_t)n) n = 0;
-  buf[n] = 0;
-  fclose(f);
-  return buf;
-}
-
-static int count(const char *hay, const char *needle) {
-  int n = 0;
-  const char *p = hay;
-  while (hay && (p = strstr(p, needle)) != NULL) {
-    n++;
-    p += strlen(needle);
-  }
-  return n;
-}
 
 int main(int argc, char **argv) {
   char dir[1024], logdir[1200], logfile[1300], tmpdir[1200], tmplog[1300];
@@ -76,12 +34,12 @@ int main(int argc, char **argv) {
   CHECK(SmDone() == 0);
   text = read_file(tmplog);
   CHECK(text != NULL);
-  CHECK(count(text, "[W353] Done of VAD with Init") == 1);
-  CHECK(count(text, "[W351] Set temporary path") == 1);
-  CHECK(count(text, "[M1] Init of VAD (SmInit)") == 1);
-  CHECK(count(text, "[M29] Done of VAD") == 1);
-  CHECK(count(text, ">>>> Start") == 1);
-  CHECK(count(text, "<<<< Stop") == 1);
+  CHECK(count_in(text, "[W353] Done of VAD with Init") == 1);
+  CHECK(count_in(text, "[W351] Set temporary path") == 1);
+  CHECK(count_in(text, "[M1] Init of VAD (SmInit)") == 1);
+  CHECK(count_in(text, "[M29] Done of VAD") == 1);
+  CHECK(count_in(text, ">>>> Start") == 1);
+  CHECK(count_in(text, "<<<< Stop") == 1);
   free(text);
 
   /* With "projectdir" the log goes to its log/qvelt folder. */
@@ -93,17 +51,17 @@ int main(int argc, char **argv) {
   CHECK(SmDone() == 0); /* second SmDone: W353 */
   text = read_file(logfile);
   CHECK(text != NULL);
-  CHECK(count(text, "[M30] Set projectdirlog\\qvelt\\") >= 1);
-  CHECK(count(text, "[W350] Warning reinit of VAD DLL") == 1);
+  CHECK(count_in(text, "[M30] Set projectdirlog\\qvelt\\") >= 1);
+  CHECK(count_in(text, "[W350] Warning reinit of VAD DLL") == 1);
   CHECK(text && strstr(text, "[W350]") < strstr(strstr(text, "[W350]"), "[M1] Init of VAD (SmInit)"));
-  CHECK(count(text, "[W353] Done of VAD with Init") == 1);
-  CHECK(count(text, ">>>> Start") == 2);
-  CHECK(count(text, "<<<< Stop") == 2);
+  CHECK(count_in(text, "[W353] Done of VAD with Init") == 1);
+  CHECK(count_in(text, ">>>> Start") == 2);
+  CHECK(count_in(text, "<<<< Stop") == 2);
   CHECK(text && strstr(text, "\r\n") != NULL);
   free(text);
 
-  if (failures) {
-    fprintf(stderr, "%d check(s) failed\n", failures);
+  if (host_failures) {
+    fprintf(stderr, "%d check(s) failed\n", host_failures);
     return 1;
   }
   printf("c_host: all checks passed\n");

@@ -233,7 +233,7 @@ TEST(Calculation, BadHostInputGivesCodesAndKeepsRunning) {
   double loop[22];
   EXPECT_EQ(SmGetCoolingLoopInfo(-1, loop), 205);
   EXPECT_EQ(SmGetCoolingLoopInfo(17, loop), 205);
-  EXPECT_EQ(SmInputData(nullptr), 999);
+  EXPECT_EQ(SmInputData(nullptr), 143);  // no file name
 
   ASSERT_EQ(SmInitThread(), 0);
   ASSERT_EQ(SmStartThread(), 0);
