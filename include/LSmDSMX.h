@@ -271,6 +271,17 @@ enum SmRunStatistic {
 };
 SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count);
 
+/* ---- Analysis state --------------------------------------------------------- */
+
+/* Whether the strand leaves the machine with a liquid core, by the last
+ * analysis of the field: 1 when some part of the cross-section is not yet
+ * solid at the end of the machine (SmMetalurgicalLength then returns the
+ * caster length, and so does SmLiquidLength when the pool reaches that far;
+ * the event log holds warning W432 once per heat), 0 when the strand is solid
+ * inside the machine, -1 before the first analysis of the field (and before
+ * SmInit). */
+SM_API int32_t SM_CALL SmLiquidAtMachineEnd(void);
+
 #ifdef __cplusplus
 }
 #endif

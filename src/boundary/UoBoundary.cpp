@@ -199,13 +199,15 @@ void TBoundaryCondition::MouldPass(int face) {
 double TBoundaryCondition::SurfaceTemperature(int face, int k, double fallback) const {
   const TTemperatureFile* field = Owner->VoTemperature.get();
   if (field == nullptr) return fallback;
+  // The field's own surface temperature, also where it is colder than
+  // Tminimal: the spray law takes it into its range itself.
   switch (face) {
     case FaceSR:
-      return field->GetTSR(0, k);
+      return field->GetTSteel(TSideType::SmallR, 0, k);
     case FaceLR:
-      return field->GetTLR(0, k);
+      return field->GetTSteel(TSideType::LargeR, 0, k);
     default:
-      return field->GetTSIDE(0, k);
+      return field->GetTSteel(TSideType::Side, 0, k);
   }
 }
 

@@ -162,9 +162,18 @@ double TNozzle::TemperatureFactor(double t) {
   return std::isfinite(f) ? f : kNaN;
 }
 
+double TNozzle::LawTemperature(double surfaceTemperature) const {
+  const double lo = Owner ? Owner->Tminimal : 600.0;
+  const double hi = Owner ? Owner->Tmaximal : 1600.0;
+  if (!(lo < hi)) return surfaceTemperature;
+  if (surfaceTemperature < lo) return lo;
+  if (surfaceTemperature > hi) return hi;
+  return surfaceTemperature;
+}
+
 double TNozzle::Coefficient(double w, double speedFactor, double surfaceTemperature, double correction) const {
   if (!(w > 0)) return 0.0;  // no water (or a negative flux, which has no power)
-  const double fT = TemperatureFactor(surfaceTemperature);
+  const double fT = TemperatureFactor(LawTemperature(surfaceTemperature));
   const double d = HeightYes == 1 ? 1.5 : 1.2;
   const double h =
       correction * speedFactor * fT * 581.0 * std::pow(w, 0.451) * (1.0 - 0.0075 * TemperatureWaterO) / d;

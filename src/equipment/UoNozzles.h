@@ -146,6 +146,12 @@ class TNozzle : public TPersistent {
   // (v <= 0 without the unit rule, overflow, a non-positive power base).
   static double SpeedFactor(double castingSpeed, bool unitBelowLimit);
   static double TemperatureFactor(double surfaceTemperature);
+  // The surface temperature the coefficient takes: the law holds for the
+  // model's temperature range (Tminimal .. Tmaximal of the owner, 600 ..
+  // 1600 °C without one), and a surface outside it is taken at the nearest
+  // end instead of extrapolated (below 600 °C the power law grows without
+  // bound). NaN stays NaN.
+  double LawTemperature(double surfaceTemperature) const;
 
  private:
   double Coefficient(double w, double speedFactor, double surfaceTemperature, double correction) const;

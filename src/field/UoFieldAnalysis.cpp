@@ -67,22 +67,31 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
   // Length nodes read from the tables are kept inside the modelled strand.
   auto K = [&](int node) { return std::clamp(node, 0, nz - 1); };
 
-  // 1. Solidification front per column.
+  // 1. Solidification front per column. A crossing that lies beyond the end
+  // of the machine (the mesh may reach a little past it) is not one inside
+  // the machine and reads the caster length like a crossing not found.
+  const double machineEnd = in.CasterLength - in.MouldLevel;
+  auto inMachine = [&](double position) { return !(machineEnd > 0) || position <= machineEnd; };
+  bool liquidAtEnd = false;
   for (int i = 0; i < nw; ++i)
     for (int j = 0; j < nh; ++j) {
       const double* t = Temperature3D.Row(i, j);
       double liquidus = in.CasterLength, solidus = in.CasterLength;
+      bool solid = false;
       int k = 1;
       for (; k < nz; ++k)
         if (t[k] < in.Tlikvidus) {
-          liquidus = CrossingPosition(t[k - 1], t[k], in.Tlikvidus, k, dz);
+          const double p = CrossingPosition(t[k - 1], t[k], in.Tlikvidus, k, dz);
+          if (inMachine(p)) liquidus = p;
           break;
         }
       for (; k < nz; ++k)
         if (t[k] < in.Tsolidus) {
-          solidus = CrossingPosition(t[k - 1], t[k], in.Tsolidus, k, dz);
+          const double p = CrossingPosition(t[k - 1], t[k], in.Tsolidus, k, dz);
+          if (inMachine(p)) solidus = p, solid = true;
           break;
         }
+      if (!solid) liquidAtEnd = true;
       IntervalAt(i, j, 0) = solidus;
       IntervalAt(i, j, 1) = liquidus;
       IntervalAt(i, j, 2) = in.CastSpeed > 0.1 ? (solidus - liquidus) / 1000 / (in.CastSpeed / 60) : 0;
@@ -100,9 +109,20 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
     }
   MetallurgicalLengthCenter = IntervalAt(0, nh / 2, 0);
   LiquidPoolLengthCenter = IntervalAt(0, nh / 2, 1);
+  // A liquid core at the end of the machine is not a metallurgical length:
+  // say so once per heat and keep the state for the host.
+  LiquidAtMachineEnd = liquidAtEnd ? 1 : 0;
+  if (liquidAtEnd && FLiquidEndReportedHeat != in.Heat) {
+    FLiquidEndReportedHeat = in.Heat;
+    LogModelEvent(KindWarning, 432,
+                  Format("Liquid core at the end of the machine (heat %d): no metallurgical length", {in.Heat}));
+  }
 
   // 3, 4. Shell thickness: each face is scanned from the surface inwards for
-  // the first node whose solidus lies at or beyond the border.
+  // the first node whose solidus position (below the meniscus, as the border)
+  // lies at or beyond the border. Where every node of the scan is solid
+  // before the border, the section is solid through: half the thickness
+  // (narrow face: half the width).
   enum Face { SR, LR, SIDE };
   auto shell = [&](Face face, int node, double& result) {
     const double border = node * dz;
@@ -111,9 +131,9 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
     const double half = face == SIDE ? in.Width / 2 : in.Height / 2;
     auto P = [&](int n) {
       switch (face) {
-        case SR: return in.MouldLevel + IntervalAt(0, n, 0);
-        case LR: return in.MouldLevel + IntervalAt(0, nh - 1 - n, 0);
-        default: return in.MouldLevel + IntervalAt(nw - 1 - n, nh / 2, 0);
+        case SR: return IntervalAt(0, n, 0);
+        case LR: return IntervalAt(0, nh - 1 - n, 0);
+        default: return IntervalAt(nw - 1 - n, nh / 2, 0);
       }
     };
     for (int n = 0; n < count; ++n) {
@@ -129,6 +149,7 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
         return;
       }
     }
+    result = half;
   };
   for (int s = 0; s < NTable; ++s)
     if (s == 0 || Hranice[s] > 0) {
@@ -196,11 +217,12 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
     FErrorPyrometer[ix] = FMeasurePyrometer[ix] - t;
   }
 
-  // 8. Unbending point and end of the cage against their windows.
+  // 8. Unbending point and end of the cage against their windows: each the
+  // mean of four small-radius surface nodes around its node.
   {
     const int u = FiPozitionUnBending, e = FiPozitionEndCage;
     SurfaceTemperatureUnBending = (T(0, 0, K(u)) + T(1, 0, K(u)) + T(0, 0, K(u - 1)) + T(0, 0, K(u + 1))) / 4;
-    SurfaceTemperatureEndCage = (T(0, 0, K(e)) + T(0, 1, K(e)) + T(0, 0, K(e - 1)) + T(0, 0, K(e + 1))) / 4;
+    SurfaceTemperatureEndCage = (T(0, 0, K(e)) + T(1, 0, K(e)) + T(0, 0, K(e - 1)) + T(0, 0, K(e + 1))) / 4;
     auto judge = [](double t, double lo, double hi, double& err) {
       if (t > hi) err = t - hi;
       if (t < lo) err = t - lo;

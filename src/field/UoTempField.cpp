@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <stdexcept>
 
 #include "core/UoLog.h"
@@ -148,19 +147,19 @@ void TTemperatureFile::VytvorPole(const TFieldLayout& L) {
   Tmin = L.Tminimal;
   AllocateArrays(L.nw, L.nh, L.nz);
 
-  // 3
-  for (int s = 0; s < NTable; ++s) {
-    Hranice[s] = 0;
-    HraniceC_SR[s] = {};
-    HraniceC_LR[s] = {};
-    HraniceC_Side[s] = {};
-    SegmentSurfaceTemperature_SR[s] = 0;
-    SegmentSurfaceTemperature_LR[s] = 0;
-    SegmentSurfaceTemperature_Side[s] = 0;
-    SegmentShell_SR[s] = L.Height / 2;
-    SegmentShell_LR[s] = L.Height / 2;
-    SegmentShell_Side[s] = L.Width / 2;
-  }
+  // 3: the borders cleared, the results at the border tables started afresh
+  // (a solid section: half the thickness, on the narrow face half the width),
+  // the cooling-zone ones too rather than left from an earlier field.
+  Hranice.fill(0);
+  HraniceC_SR.fill({});
+  HraniceC_LR.fill({});
+  HraniceC_Side.fill({});
+  for (Table* t : {&SegmentSurfaceTemperature_SR, &SegmentSurfaceTemperature_LR, &SegmentSurfaceTemperature_Side,
+                   &CoolingSurfaceTemperature_SR, &CoolingSurfaceTemperature_LR, &CoolingSurfaceTemperature_Side})
+    t->fill(0);
+  for (Table* t : {&SegmentShell_SR, &SegmentShell_LR, &CoolingShell_SR, &CoolingShell_LR}) t->fill(L.Height / 2);
+  for (Table* t : {&SegmentShell_Side, &CoolingShell_Side}) t->fill(L.Width / 2);
+  LiquidAtMachineEnd = -1;
   // 4
   FMeasurePyrometer.fill(0);
   FCalculatePyrometer.fill(0);
@@ -183,10 +182,10 @@ void TTemperatureFile::VytvorPole(const TFieldLayout& L) {
   if (n >= 1 && n < NTable) Hranice[n] = node(L.SegmentEnd[n - 1]);
   if (n + 1 < NTable) Hranice[n + 1] = node(L.CasterLength);
 
-  // 8
-  const double arc = L.Radius * std::numbers::pi / 2 + L.MoldHeight + L.Bottom_Curve_Part;
-  FiPozitionUnBending = node(arc);
-  FiPozitionEndCage = node(arc + L.StraightPart);
+  // 8: the unbending point and the end of the cage where the caster puts
+  // them (its own arc length, not a quarter circle).
+  FiPozitionUnBending = node(L.EndRadius);
+  FiPozitionEndCage = node(L.EndCage);
 
   const std::array<FaceTables, 3> faces = {{
       {&HraniceC_SR, &NuHraniceC_SR, &COZmin_SR, &COZmax_SR, &NuTrysek_SR, &TyTrysek_SR, &NuTyTrysek_SR,
@@ -342,6 +341,28 @@ double TTemperatureFile::GetTLR(int ix1, int ix2) const {
 double TTemperatureFile::GetTSIDE(int ix1, int ix2) const {
   if (!Allocated() || ix1 < 0 || ix1 + 1 > jek || ix2 < 0 || ix2 > kk) return Tsurface(ix2);
   return SurfaceMean(Temperature3D(iek - 1, ix1, ix2), Temperature3D(iek - 1, ix1 + 1, ix2), ix2);
+}
+
+double TTemperatureFile::GetTSteel(TSideType side, int ix1, int ix2) const {
+  const bool across = side == TSideType::Side;
+  const int n = across ? jek : iek;
+  if (!Allocated() || ix1 < 0 || ix1 + 1 >= n || ix2 < 0 || ix2 >= kk) return Tsurface(ix2);
+  double a, b;
+  switch (side) {
+    case TSideType::SmallR:
+      a = Temperature3D(ix1, 0, ix2), b = Temperature3D(ix1 + 1, 0, ix2);
+      break;
+    case TSideType::LargeR:
+      a = Temperature3D(ix1, jek - 1, ix2), b = Temperature3D(ix1 + 1, jek - 1, ix2);
+      break;
+    default:
+      a = Temperature3D(iek - 1, ix1, ix2), b = Temperature3D(iek - 1, ix1 + 1, ix2);
+      break;
+  }
+  const double marker = Tminimal() - 1;
+  auto steel = [&](double t) { return t > 0 && t != marker && std::isfinite(t); };
+  if (!steel(a) || !steel(b)) return Tsurface(ix2);
+  return (a + b) / 2;
 }
 
 double TTemperatureFile::GetOneTemperature3D(int it, int jt, int kt) const {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ struct TFieldLayout {
   double Tminimal = 600, Tmaximal = 1600;
   // Meniscus depth below the mould top (mould level), mm.
   double Level = 0;
-  // Caster.
-  double CasterLength = 0, MoldHeight = 0, Radius = 0, Bottom_Curve_Part = 0, StraightPart = 0;
+  // Caster: its length, the end of the bending arc (unbending point) and the
+  // end of the cage, mm from the mould top, as the caster computes them.
+  double CasterLength = 0, EndRadius = 0, EndCage = 0;
   int NumberPyrometers = 0;
   // Segment extents, one entry per segment in use.
   std::vector<double> SegmentStart, SegmentEnd;
@@ -70,9 +72,13 @@ struct TZoneNozzleSettings {
 struct TIsolineInputs {
   double Tlikvidus = 0, Tsolidus = 0;  // steel, °C
   double HeatLevel = 0;                // level of the heat object, mm
-  double MouldLevel = 0;               // level of the mould, mm
+  double MouldLevel = 0;               // level of the mould (the meniscus), mm
   double CastSpeed = 0;                // m/min
-  double CasterLength = 0;             // mm; reported where a front is not found
+  // mm from the mould top; the end of the machine lies CasterLength -
+  // MouldLevel below the meniscus. A front not found inside the machine is
+  // reported as the caster length.
+  double CasterLength = 0;
+  int Heat = 0;                        // heat number, for the once-per-heat warning
   int NumberPyrometers = 0;
   std::array<double, MaxPyrometers> PyrometerPosition{};  // mm from the mould top
   std::array<TOrderType, MaxPyrometers> PyrometerSide{};
@@ -179,6 +185,11 @@ class TTemperatureFile : public TPersistent {
   double MetallurgicalLengthMax = 0, LiquidPoolLengthMax = 0;
   double MetallurgicalLengthCenter = 0, LiquidPoolLengthCenter = 0;
   double SolidificationConst = 0, CasTuhnutiMax = 0;
+  // The strand leaves the machine with a liquid core: 1 when the last
+  // analysis found a column not yet solid at the end of the machine (the
+  // lengths then read the caster length), 0 when the strand is solid inside
+  // the machine, -1 before the first analysis of the field.
+  int LiquidAtMachineEnd = -1;
   double LimitLiquidLengthMin = 15000;
   double LimitMetalurgicalLengthMax = 21000;
   double LimitSurfaceTemperatureUnBendingMin = 850, LimitSurfaceTemperatureUnBendingMax = 900;
@@ -215,6 +226,12 @@ class TTemperatureFile : public TPersistent {
   double T_SIDE(int ix1, int ix2) const { return GetTSIDE(ix1, ix2); }
   // Fallback surface temperature at length node z: 1300 - 500 * z / slab length.
   double Tsurface(double z) const;
+  // Surface temperature for the cooling laws, between the same two nodes as
+  // GetTSR, GetTLR and GetTSIDE: the field's own mean wherever the strand
+  // holds steel, however cold its surface; Tsurface(ix2) only where it holds
+  // none (no field, indices outside it, or a node never written or at the
+  // no-steel marker Tminimal - 1).
+  double GetTSteel(TSideType side, int ix1, int ix2) const;
   // Temperature3D[it][jt][kt]; outside the field Tmin with error 420.
   double GetOneTemperature3D(int it, int jt, int kt) const;
 
@@ -314,6 +331,9 @@ class TTemperatureFile : public TPersistent {
   void FillCuts();
   void AllocateBlobs();
   double SurfaceMean(double a, double b, int ix2) const;
+
+  // Heat for which the liquid core at the machine end was last reported.
+  std::optional<int> FLiquidEndReportedHeat;
 
   std::array<double, MaxPyrometers> FMeasurePyrometer{};
   std::array<double, MaxPyrometers> FCalculatePyrometer{};

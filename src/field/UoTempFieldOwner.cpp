@@ -1,5 +1,6 @@
 // The operations of the temperature field that gather their inputs from the
 // sibling objects through the owner.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -21,6 +22,24 @@ namespace sm {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Liquidus and solidus of the steel's property table: the rows marked "LIQ"
+// (event code 1) and "SOL" (code 2) among its valid rows, the coldest of each
+// when several are marked. False when the lookups do not use the table or it
+// marks no proper pair; the fronts then take the liquidus and solidus of the
+// composition formulas.
+bool TableLiquidusSolidus(const ToSteel& steel, double& tl, double& ts) {
+  if (!steel.FIDSyes) return false;
+  const std::size_t rows = std::min({static_cast<std::size_t>(std::max(steel.FNTemperatures, 0)),
+                                     steel.FTemperature.size(), steel.FZn.size()});
+  bool liquidus = false, solidus = false;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const int code = steel.FZn[r];
+    if (!liquidus && (code & 1)) tl = steel.FTemperature[r], liquidus = true;
+    if (!solidus && (code & 2)) ts = steel.FTemperature[r], solidus = true;
+  }
+  return liquidus && solidus && std::isfinite(tl) && std::isfinite(ts) && tl > ts;
+}
 
 double MouldLevel(TInitData* owner) {
   if (owner && owner->VoMould) return owner->VoMould->GetLevel();
@@ -57,10 +76,8 @@ void TTemperatureFile::VytvorPole() {
   L.Level = MouldLevel(Owner);
   if (TCaster* caster = Owner->VoCaster) {
     L.CasterLength = caster->GetLength();
-    L.MoldHeight = caster->MoldHeight;
-    L.Radius = caster->Radius;
-    L.Bottom_Curve_Part = caster->Bottom_Curve_Part;
-    L.StraightPart = caster->StraightPart;
+    L.EndRadius = caster->GetEndRadius();
+    L.EndCage = caster->GetEndCage();
     L.NumberPyrometers = caster->NumberPyrometers();
     if (caster->VSegments) {
       const TSegments& seg = *caster->VSegments;
@@ -127,6 +144,7 @@ TIsolineInputs TTemperatureFile::GatherIsolineInputs(double tlikvidus, double ts
   if (Owner->VoHeat) {
     in.HeatLevel = Owner->VoHeat->Level;
     in.CastSpeed = Owner->VoHeat->CastSpeed;
+    in.Heat = Owner->VoHeat->NuHeat;
   }
   in.MouldLevel = MouldLevel(Owner);
   if (TCaster* caster = Owner->VoCaster) {
@@ -197,8 +215,16 @@ void TTemperatureFile::ReadFile() {
 
 void TTemperatureFile::NajdiIzoCary() {
   if (!Owner || !Owner->VoSteel) throw std::logic_error("no steel");
-  const double tl = Owner->VoSteel->GetTlikvidus();
-  const double ts = Owner->VoSteel->GetTSolidus();
+  // The fronts lie where the enthalpy the calculation steps with has taken up
+  // or given off all its latent heat: at the property table's liquidus and
+  // solidus when it marks them. The host's liquidus and solidus queries keep
+  // the composition formulas.
+  ToSteel& steel = *Owner->VoSteel;
+  double tl = 0, ts = 0;
+  if (!TableLiquidusSolidus(steel, tl, ts)) {
+    tl = steel.GetTlikvidus();
+    ts = steel.GetTSolidus();
+  }
   NajdiIzoCary(GatherIsolineInputs(tl, ts));
 }
 

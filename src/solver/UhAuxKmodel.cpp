@@ -447,8 +447,6 @@ TCalculationInputs TModelPeers::CalculationInputs() {
   TCalculationInputs in;
   if (!owner_) return in;
   TInitData& o = *owner_;
-  double level = 100;
-  if (o.VoMould) level = o.VoMould->GetLevel();
   if (o.VoHeat) {
     in.Heat = o.VoHeat->NuHeat;
     in.tp = o.VoHeat->TCast;
@@ -461,7 +459,10 @@ TCalculationInputs TModelPeers::CalculationInputs() {
     in.jek = o.VoSlab->nh;
     in.kk = o.VoSlab->nz;
   }
-  if (o.VoCaster) in.zek = (o.VoCaster->GetLength() - level) / 1000;
+  // The calculation divides zek by nz for its slice length: nz slices of the
+  // slab's dz, the one mesh on which the field, the boundary conditions and
+  // the analysis place their nodes.
+  if (o.VoSlab) in.zek = o.VoSlab->dz * o.VoSlab->nz / 1000;
   in.ckk = o.TimeStep;
   in.tisk = o.TimeOutput;
   if (o.VoSteel) {

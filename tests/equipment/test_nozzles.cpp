@@ -215,12 +215,51 @@ TEST(Nozzle, FailedArithmeticGivesZero) {
   TNozzle n;
   EXPECT_EQ(n.EvalueFlowIZ(0), 0);
   EXPECT_EQ(n.EvalueFlowIZ(-1), 0);  // negative flux
-  n.TemperatureSurfaceO = -1000;     // non-positive base of the temperature factor
-  EXPECT_EQ(n.EvalueFlowIZ(1), 0);
-  n.TemperatureSurfaceO = 9000;  // exp overflows
-  EXPECT_EQ(n.EvalueFlowIZ(1), 0);
   n.TemperatureSurfaceO = NAN;
   EXPECT_EQ(n.EvalueFlowIZ(1), 0);
+  // The factor itself has no result for a non-positive base or an overflow.
+  EXPECT_TRUE(std::isnan(TNozzle::TemperatureFactor(-1000)));
+  EXPECT_TRUE(std::isnan(TNozzle::TemperatureFactor(9000)));
+}
+
+TEST(Nozzle, SurfaceOutsideTheLawsRangeIsTakenAtItsEnd) {
+  // Without an owner the range is 600 .. 1600 °C; with one, its Tminimal and
+  // Tmaximal.
+  TInitData init;
+  init.Tminimal = 500;
+  init.Tmaximal = 1500;
+  TNozzle free, owned(&init);
+  SmallGrid(free);
+  free.InitCalculation(10, 20);
+  auto at = [](TNozzle& n, double t) {
+    n.TemperatureSurfaceO = t;
+    return n.EvalueFlowIZ(1);
+  };
+  struct Case {
+    double t, takenAs;  // without an owner
+    double ownedAs;     // with Tminimal 500, Tmaximal 1500
+  } cases[] = {
+      {450, 600, 500},  {-1000, 600, 500}, {0, 600, 500},      {599.5, 600, 599.5},
+      {700, 700, 700},  {1700, 1600, 1500}, {9000, 1600, 1500},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(at(free, c.t), at(free, c.takenAs)) << c.t;
+    EXPECT_EQ(at(owned, c.t), at(owned, c.ownedAs)) << c.t;
+    EXPECT_GT(at(free, c.t), 0) << c.t;
+  }
+  // Below the range the coefficient stops rising: 600 °C cools 1.73 times
+  // as hard as the plateau above 750 °C, 450 °C would have been 3.5 times.
+  EXPECT_NEAR(at(free, 450) / at(free, 1000), TNozzle::TemperatureFactor(600) / TNozzle::TemperatureFactor(1000),
+              1e-12);
+  // The grid and the point evaluation take the same temperature.
+  free.FlowO = 1;
+  free.TemperatureSurfaceO = 300;
+  free.EvalueFlow();
+  const int ix = free.NX() / 2, iz = free.NZ() / 2;
+  EXPECT_NEAR(free.GetHTC(ix, iz), free.EvalueFlowIZ(free.GetIZ(ix, iz)), 1e-9);
+  free.TemperatureSurfaceO = 600;
+  EXPECT_NEAR(free.GetHTC(ix, iz), free.EvalueFlowIZ(free.GetIZ(ix, iz)), 1e-9);
+  EXPECT_EQ(free.GetAlfa(0, 0, 300), free.GetAlfa(0, 0, 600));
 }
 
 TEST(Nozzle, EvalueFlowAndGetAlfaOverTheGrid) {

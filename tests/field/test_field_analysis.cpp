@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "field/FieldFixture.h"
 
@@ -120,28 +121,90 @@ TEST_F(ShellProfile, FrontsAndLengths) {
 
 TEST_F(ShellProfile, ShellsAtSegmentAndZoneBorders) {
   t.Hranice[1] = 100;  // 2500 mm below the meniscus
-  t.Hranice[2] = 380;  // beyond the metallurgical length
+  t.Hranice[2] = 380;  // beyond the metallurgical length (8000 mm)
   t.HraniceC_LR[1] = {200, 2};
+  t.HraniceC_SR[1] = {360, 2};
+  // Values an earlier field left behind must not survive.
+  t.SegmentShell_SR[2] = 37;
+  t.SegmentShell_Side[2] = 37;
+  t.CoolingShell_SR[1] = 37;
+  // Borders and solidus positions both count from the meniscus: the mould
+  // level does not move the shell.
   in.MouldLevel = 1000;
   t.NajdiIzoCary(in);
-  // The border is compared with level + solidus position: the shell is the
-  // one a level (1000 mm) above the border.
-  const double at1500 = K * std::sqrt(1500.0);
-  EXPECT_NEAR(t.SegmentShell_SR[1], at1500, 1.5);
-  EXPECT_NEAR(t.SegmentShell_LR[1], at1500, 1.5);
-  EXPECT_NEAR(t.SegmentShell_Side[1], at1500, 1.5);
-  EXPECT_NEAR(t.CoolingShell_LR[1], K * std::sqrt(4000.0), 1.5);
+  const double at2500 = K * std::sqrt(2500.0);
+  EXPECT_NEAR(t.SegmentShell_SR[1], at2500, 1.5);
+  EXPECT_NEAR(t.SegmentShell_LR[1], at2500, 1.5);
+  EXPECT_NEAR(t.SegmentShell_Side[1], at2500, 1.5);
+  EXPECT_NEAR(t.CoolingShell_LR[1], K * std::sqrt(5000.0), 1.5);
   // Border 0 lies before every solidus position: no shell.
   EXPECT_EQ(t.SegmentShell_SR[0], 0);
   EXPECT_EQ(t.CoolingShell_Side[0], 0);
-  // No node reaches the border: the value from VytvorPole stays.
+  // Past the metallurgical length the section is solid through: half the
+  // thickness, on the narrow face half the width.
   EXPECT_EQ(t.SegmentShell_SR[2], 100);
+  EXPECT_EQ(t.SegmentShell_LR[2], 100);
   EXPECT_EQ(t.SegmentShell_Side[2], 220);
+  EXPECT_EQ(t.CoolingShell_SR[1], 100);
   // Surface temperatures at the borders.
   EXPECT_EQ(t.SegmentSurfaceTemperature_SR[1], t.Temperature3D(0, 0, 100));
   EXPECT_EQ(t.SegmentSurfaceTemperature_LR[1], t.Temperature3D(0, nh - 1, 100));
   EXPECT_EQ(t.SegmentSurfaceTemperature_Side[1], t.Temperature3D(nw - 1, nh / 2, 100));
   EXPECT_EQ(t.CoolingSurfaceTemperature_LR[1], t.Temperature3D(0, nh - 1, 200));
+}
+
+TEST_F(ShellProfile, ShellsGrowAlongTheStrandToHalfTheSection) {
+  // Borders every 500 mm from 500 to 9500 mm.
+  for (int s = 1; s < TTemperatureFile::NTable; ++s) t.Hranice[s] = 20 * s;
+  t.NajdiIzoCary(in);
+  for (int s = 2; s < TTemperatureFile::NTable; ++s) {
+    EXPECT_GE(t.SegmentShell_SR[s], t.SegmentShell_SR[s - 1]) << s;
+    EXPECT_GE(t.SegmentShell_LR[s], t.SegmentShell_LR[s - 1]) << s;
+    EXPECT_GE(t.SegmentShell_Side[s], t.SegmentShell_Side[s - 1]) << s;
+    const double z = 500.0 * s;
+    if (z < 8000) {
+      // d = K sqrt(z) up to the linear interpolation between nodes 20 mm
+      // apart, which errs most at 500 mm (1.25 mm).
+      EXPECT_NEAR(t.SegmentShell_SR[s], K * std::sqrt(z), 1.5) << s;
+    } else {
+      EXPECT_EQ(t.SegmentShell_SR[s], 100) << s;
+      EXPECT_EQ(t.SegmentShell_LR[s], 100) << s;
+    }
+    if (z > 8000) {
+      EXPECT_EQ(t.SegmentShell_Side[s], 220) << s;
+    }
+  }
+}
+
+TEST_F(ShellProfile, LiquidCoreAtTheEndOfTheMachine) {
+  LogScope log;
+  // The machine ends 7500 mm below the meniscus, before the centre is solid.
+  in.CasterLength = 7600;
+  in.MouldLevel = 100;
+  in.Heat = 11;
+  t.NajdiIzoCary(in);
+  EXPECT_EQ(t.LiquidAtMachineEnd, 1);
+  // The lengths read the caster length, also where the mesh reaches past the
+  // machine's end; the liquid pool (centre 4500 mm) still ends inside it.
+  EXPECT_EQ(t.MetallurgicalLengthMax, 7600);
+  EXPECT_EQ(t.MetallurgicalLengthCenter, 7600);
+  EXPECT_NEAR(t.LiquidPoolLengthCenter, 4500, dz);
+  // One warning per heat, however often the analysis runs.
+  t.NajdiIzoCary(in);
+  auto warnings = [](int heat) {
+    return smtest::CountLogLines("[W432] Liquid core at the end of the machine (heat " + std::to_string(heat) +
+                                 "): no metallurgical length");
+  };
+  EXPECT_EQ(warnings(11), 1);
+  in.Heat = 12;
+  t.NajdiIzoCary(in);
+  EXPECT_EQ(warnings(12), 1);
+  // A machine long enough for the whole core: solid, no further warning.
+  in.CasterLength = 9000;
+  t.NajdiIzoCary(in);
+  EXPECT_EQ(t.LiquidAtMachineEnd, 0);
+  EXPECT_NEAR(t.MetallurgicalLengthMax, 8000, dz);
+  EXPECT_EQ(warnings(11) + warnings(12), 2);
 }
 
 TEST(IsoLines, FrontEdgeCases) {
@@ -224,7 +287,8 @@ TEST(IsoLines, UnbendingAndCageEndAgainstTheirWindows) {
   t.Temperature3D(1, 0, 20) = 800;
   t.Temperature3D(0, 0, 19) = 900;
   t.Temperature3D(0, 0, 21) = 700;
-  t.Temperature3D(0, 1, 30) = 400;
+  t.Temperature3D(1, 0, 30) = 400;
+  t.Temperature3D(0, 1, 30) = 4000;  // below the surface: not part of the mean
   t.NajdiIzoCary(Inputs(t, 10));
   EXPECT_EQ(t.SurfaceTemperatureUnBending, 850);
   EXPECT_EQ(t.SurfaceTemperatureEndCage, 100);

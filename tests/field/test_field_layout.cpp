@@ -115,10 +115,8 @@ class FieldLayoutTest : public ::testing::Test {
     // Gap middles 2950 and 5200 -> nodes 28.5 -> 28 (ties to even) and 51.
     L.SegmentStart = {1000, 3000, 5400};
     L.SegmentEnd = {2900, 5000, 8000};
-    L.Radius = 2000;
-    L.MoldHeight = 800;
-    L.Bottom_Curve_Part = 100;
-    L.StraightPart = 500;
+    L.EndRadius = 4040;  // unbending point and end of the cage, mm from the mould top
+    L.EndCage = 4560;
     auto& sr = L.Rows[static_cast<int>(TSideType::SmallR)];
     sr = {{1000, 1, 1, 3}, {1200, 1, 2, 3}, {1400, 2, 1, 3}, {1600, 2, 1, 3}, {1800, 3, 1, 3}};
     L.Rows[static_cast<int>(TSideType::LargeR)] = {{1100, 1, 5, 4}, {1500, 2, 5, 4}};
@@ -134,10 +132,24 @@ TEST_F(FieldLayoutTest, SegmentBordersUnbendingAndCageEnd) {
   t.VytvorPole(L);
   const int expected[6] = {0, 28, 51, 79, 89, 0};
   for (int s = 0; s < 6; ++s) EXPECT_EQ(t.Hranice[s], expected[s]) << s;
-  EXPECT_EQ(t.FiPozitionUnBending, 39);  // (1000 pi + 900 - 100) / 100 = 39.4
-  EXPECT_EQ(t.FiPozitionEndCage, 44);
+  EXPECT_EQ(t.FiPozitionUnBending, 39);  // (4040 - 100) / 100 = 39.4
+  EXPECT_EQ(t.FiPozitionEndCage, 45);    // 44.6
   EXPECT_EQ(t.SegmentShell_SR[7], 100);
   EXPECT_EQ(t.SegmentShell_Side[7], 220);
+}
+
+TEST_F(FieldLayoutTest, RebuildStartsTheResultsAfresh) {
+  TTemperatureFile t;
+  t.VytvorPole(L);
+  t.CoolingShell_SR[3] = 7;
+  t.CoolingShell_Side[3] = 7;
+  t.CoolingSurfaceTemperature_LR[3] = 900;
+  t.LiquidAtMachineEnd = 1;
+  t.VytvorPole(L);
+  EXPECT_EQ(t.CoolingShell_SR[3], 100);  // half the thickness
+  EXPECT_EQ(t.CoolingShell_Side[3], 220);  // half the width
+  EXPECT_EQ(t.CoolingSurfaceTemperature_LR[3], 0);
+  EXPECT_EQ(t.LiquidAtMachineEnd, -1);  // no analysis of the new field yet
 }
 
 TEST_F(FieldLayoutTest, CoolingZoneBordersAndExtents) {
@@ -246,12 +258,25 @@ TEST(TemperatureField, CutsMatchTheFieldAsTheHostSeesThem) {
   EXPECT_EQ(CountOf(hostRow(t.Temperature_Side, 0)), 6);
 }
 
-TEST(TemperatureField, SurfaceAccessorsAndFallback) {
+namespace {
+
+// A field whose owner has a slab of 10 m, for the fallback 1300 - 500 z / 10000.
+struct FieldOnSlab {
+  FieldOnSlab() {
+    init.VoSlab.Adopt(std::make_unique<TSlab>(&init));
+    init.VoSlab->Length = 10000;
+  }
   TInitData init;
-  init.VoSlab.Adopt(std::make_unique<TSlab>(&init));
-  init.VoSlab->Length = 10000;
-  TTemperatureFile t(&init);
+  TTemperatureFile t{&init};
   const double fallback7 = 1300 - 500.0 * 7 / 10000;
+};
+
+}  // namespace
+
+TEST(TemperatureField, SurfaceAccessorsAndFallback) {
+  FieldOnSlab f;
+  TTemperatureFile& t = f.t;
+  const double fallback7 = f.fallback7;
 
   EXPECT_DOUBLE_EQ(t.GetTSR(0, 7), fallback7);  // no field yet
   t.VytvorPole(Mesh(4, 5, 10, 10));
@@ -272,6 +297,32 @@ TEST(TemperatureField, SurfaceAccessorsAndFallback) {
   EXPECT_DOUBLE_EQ(t.GetTSR(-1, 7), fallback7);
   EXPECT_DOUBLE_EQ(t.GetTSIDE(5, 7), fallback7);
   EXPECT_DOUBLE_EQ(t.GetTLR(0, 11), 1300 - 500.0 * 11 / 10000);
+}
+
+TEST(TemperatureField, SteelSurfaceForTheCoolingLaws) {
+  FieldOnSlab f;
+  TTemperatureFile& t = f.t;
+  const double fallback7 = f.fallback7;
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 0, 7), fallback7);  // no field yet
+  t.VytvorPole(Mesh(4, 5, 10, 10));
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::LargeR, 0, 7), fallback7);  // never written
+
+  // A cold surface is the surface's temperature, where GetTSR falls back.
+  FillT(t, [](int i, int j, int) { return 500.0 + 10 * i + j; });
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 1, 7), 515);
+  EXPECT_DOUBLE_EQ(t.GetTSR(1, 7), fallback7);
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::LargeR, 1, 7), 519);
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::Side, 2, 7), 532.5);
+  // No steel: the marker Tminimal - 1 on either node, or an index outside.
+  t.Temperature3D(0, 0, 7) = f.init.Tminimal - 1;
+  EXPECT_DOUBLE_EQ(t.GetTSteel(TSideType::SmallR, 0, 7), fallback7);
+  struct Outside {
+    TSideType side;
+    int ix1, ix2;
+  } outside[] = {{TSideType::SmallR, -1, 7}, {TSideType::SmallR, 3, 7}, {TSideType::Side, 4, 7},
+                 {TSideType::LargeR, 0, 10}, {TSideType::LargeR, 0, -1}};
+  for (const Outside& o : outside)
+    EXPECT_DOUBLE_EQ(t.GetTSteel(o.side, o.ix1, o.ix2), t.Tsurface(o.ix2)) << o.ix1 << " " << o.ix2;
 }
 
 TEST(TemperatureField, OneTemperatureOutsideTheField) {

@@ -3,6 +3,9 @@
 // text file read back as the current field.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "boundary/UoMould.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoHeat.h"
@@ -73,7 +76,10 @@ TEST_F(FieldWithOwner, BuildAnalyseAndReadBack) {
   EXPECT_EQ(t.Hranice[1], 30);  // middle of the gap at 3100 mm
   EXPECT_EQ(t.Hranice[2], 59);
   EXPECT_EQ(t.Hranice[3], 99);
-  EXPECT_EQ(t.FiPozitionUnBending, 39);
+  // The caster's own unbending point and end of the cage: without an arc
+  // they are the mould exit (900 mm) and 900 + 8200 mm.
+  EXPECT_EQ(t.FiPozitionUnBending, 8);
+  EXPECT_EQ(t.FiPozitionEndCage, 90);
   const TCoolingZone& zone = *init.VoSecondaryCooling->GetZone(0);
   EXPECT_EQ(zone.NumberNozzles, 8);  // taken from the layout
   EXPECT_EQ(zone.TypeNozzle1, 1);
@@ -90,7 +96,10 @@ TEST_F(FieldWithOwner, BuildAnalyseAndReadBack) {
   EXPECT_EQ(t.Tmin, 1400);
 
   t.NajdiIzoCary();
-  const double tl = init.VoSteel->GetTlikvidus(), ts = init.VoSteel->GetTSolidus();
+  // The fronts lie at the liquidus and solidus of the steel's property table
+  // (its rows marked "LIQ" and "SOL"), not at those of the formulas
+  // (1530.5 and 1518.9 °C).
+  const double tl = 1532.08, ts = 1504.55;
   EXPECT_NEAR(t.LiquidPoolLengthCenter, (1600 - tl) / 2 * 100, 1e-6);
   EXPECT_NEAR(t.MetallurgicalLengthCenter, (1600 - ts) / 2 * 100, 1e-6);
   EXPECT_EQ(t.GetCalculatePyrometerTemperature(0), 1600 - 2 * 20);
@@ -111,4 +120,38 @@ TEST_F(FieldWithOwner, BuildAnalyseAndReadBack) {
   t.FileName = "missing.DAT";  // nothing happens
   t.ReadFile();
   EXPECT_NEAR(t.Temperature3D(3, 2, 50), 1500, 0.05);
+}
+
+TEST_F(FieldWithOwner, FrontsTakeTheFormulasWithoutATableThatMarksThem) {
+  TTemperatureFile& t = *init.VoTemperature;
+  t.VytvorPole();
+  std::vector<double> T(6 * 5 * 101);
+  for (std::size_t c = 0; c < T.size(); ++c) T[c] = 1600 - 2.0 * static_cast<double>(c % 101);
+  t.LoadField(T.data(), nullptr);
+  ToSteel& steel = *init.VoSteel;
+  const double formulaTl = steel.GetTlikvidus(), formulaTs = steel.GetTSolidus();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"lookups by formula", [&] { steel.FIDSyes = false; }},
+      {"no SOL row", [&] { for (int& z : steel.FZn) z &= ~2; }},
+      {"no LIQ row", [&] { for (int& z : steel.FZn) z &= ~1; }},
+      {"no valid rows", [&] { steel.FNTemperatures = 0; }},
+  };
+  for (const Case& c : cases) {
+    const bool ids = steel.FIDSyes;
+    const std::vector<int> zn = steel.FZn;
+    const int rows = steel.FNTemperatures;
+    c.change();
+    t.NajdiIzoCary();
+    EXPECT_NEAR(t.LiquidPoolLengthCenter, (1600 - formulaTl) / 2 * 100, 1e-6) << c.what;
+    EXPECT_NEAR(t.MetallurgicalLengthCenter, (1600 - formulaTs) / 2 * 100, 1e-6) << c.what;
+    steel.FIDSyes = ids;
+    steel.FZn = zn;
+    steel.FNTemperatures = rows;
+  }
+  // The host's queries read the formulas whichever the fronts take.
+  EXPECT_NEAR(steel.GetTlikvidus(), 1530.513, 1e-3);
+  EXPECT_NEAR(steel.GetTSolidus(), 1518.8809, 1e-4);
 }

@@ -348,7 +348,8 @@ TEST(Evalue, AssignsTheModelInputsToTheCalculation) {
   EXPECT_EQ(0.205, k.yek.load());
   EXPECT_EQ(32, k.iek.load());
   EXPECT_EQ(1000, k.kk.load());
-  EXPECT_NEAR((init.VoCaster->GetLength() - 100) / 1000, k.zek.load(), 1e-12);
+  // nz slices of the slab's dz.
+  EXPECT_NEAR(init.VoSlab->dz * init.VoSlab->nz / 1000, k.zek.load(), 1e-12);
   EXPECT_EQ(init.VoSteel->GetTlikvidus(), k.tl.load());
   EXPECT_EQ(init.VoSteel->FLatentHeat, k.alt.load());
 
