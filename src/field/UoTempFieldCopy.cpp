@@ -76,6 +76,7 @@ void TTemperatureFile::CopyResultsFrom(const TTemperatureFile& o) {
   MetallurgicalLengthMax = o.MetallurgicalLengthMax, LiquidPoolLengthMax = o.LiquidPoolLengthMax;
   MetallurgicalLengthCenter = o.MetallurgicalLengthCenter, LiquidPoolLengthCenter = o.LiquidPoolLengthCenter;
   SolidificationConst = o.SolidificationConst, CasTuhnutiMax = o.CasTuhnutiMax;
+  LiquidAtMachineEnd = o.LiquidAtMachineEnd;
   SurfaceTemperatureUnBending = o.SurfaceTemperatureUnBending;
   SurfaceTemperatureEndCage = o.SurfaceTemperatureEndCage;
   ErrorSurfaceTemperatureUnBending = o.ErrorSurfaceTemperatureUnBending;

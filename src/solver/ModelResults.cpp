@@ -39,6 +39,7 @@ void CollectResults(TInitData& model, TResults& out) {
     out.LiquidPoolLengthCenter = f->LiquidPoolLengthCenter;
     out.SolidificationConst = f->SolidificationConst;
     out.CasTuhnutiMax = f->CasTuhnutiMax;
+    out.LiquidAtMachineEnd = f->LiquidAtMachineEnd;
     out.SurfaceTemperatureUnBending = f->SurfaceTemperatureUnBending;
     out.SurfaceTemperatureEndCage = f->SurfaceTemperatureEndCage;
     out.ErrorSurfaceTemperatureUnBending = f->ErrorSurfaceTemperatureUnBending;

@@ -84,6 +84,7 @@ struct TResults {
   double MetallurgicalLengthMax = 0, LiquidPoolLengthMax = 0;        // mm
   double MetallurgicalLengthCenter = 0, LiquidPoolLengthCenter = 0;  // mm
   double SolidificationConst = 0, CasTuhnutiMax = 0;
+  int LiquidAtMachineEnd = -1;  // 1 liquid core at the machine end, 0 solid inside, -1 not analysed
   double SurfaceTemperatureUnBending = 0, SurfaceTemperatureEndCage = 0;            // °C
   double ErrorSurfaceTemperatureUnBending = 0, ErrorSurfaceTemperatureEndCage = 0;  // K
   // Per segment border.
