@@ -67,3 +67,13 @@ SM_AT(SmDimensionRecord, Width, 40);
 SM_AT(SmDimensionRecord, Height, 48);
 SM_AT(SmDimensionRecord, Length, 56);
 static_assert(sizeof(SmDimensionRecord) == 64);
+
+SM_AT(SmLimitBlock, LiquidLengthMin, 0);
+SM_AT(SmLimitBlock, MetallurgicalLengthMax, 8);
+SM_AT(SmLimitBlock, UnBendingMin, 16);
+SM_AT(SmLimitBlock, UnBendingMax, 24);
+SM_AT(SmLimitBlock, EndCageMin, 32);
+SM_AT(SmLimitBlock, EndCageMax, 40);
+SM_AT(SmLimitBlock, SegmentBand, 48);
+SM_AT(SmLimitBlock, Segment, 56);
+static_assert(sizeof(SmLimitBlock) == 216);
