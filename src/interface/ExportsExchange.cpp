@@ -106,6 +106,9 @@ SM_API int32_t SM_CALL SmImportTempField(const SM_CHAR16* FileName) {
     const int rc = ModelExport(kException, "Exception of field workbook", [&](TInitData& m) {
       try {
         CommitFieldWorkbook(Need(m.VoTemperature), d, nw, nh, nz);
+        // The loops' setters leave their checks in the loops (SmGetNozzleCheckResult)
+        // and the log; the import itself succeeded.
+        SetResult(0);
       } catch (const TFieldWorkbookError& e) {
         Fail(e.Code(), e.what());
       }

@@ -183,7 +183,7 @@ SM_API int32_t SM_CALL SmGetCooling(double* Values) {
       line += std::to_string(i) + ":" + FloatToStr(flow) + " ";
     }
     LogInterfaceEvent(KindMessage, 81, line + " l/min");
-    return lib.LastResult;
+    return 0;
   } catch (...) {
     return SetResult(999);
   }
