@@ -331,6 +331,8 @@ SM_API int32_t SM_CALL SmGetCooling(double* Values);
  * output directory of the configuration (created when missing). While a
  * calculation runs, the workbook shows one analysed field and never stops it. */
 SM_API int32_t SM_CALL SmExportTempField(void);
+/* The same workbook written to the file the host names (.xlsx). */
+SM_API int32_t SM_CALL SmExportTempFieldFile(const SM_CHAR16* FileName);
 /* Reads a field workbook and makes it the current state: heat, steel and
  * process values, the slab's dimensions, results, limits, pyrometers, the
  * cuts and fronts, and a temperature field built from the cuts, which a

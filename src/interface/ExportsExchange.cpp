@@ -63,30 +63,44 @@ void OnConsistentModel(TInitData& init, Use&& use) {
   use(static_cast<const TInitData&>(init));
 }
 
+// Writes the field workbook of the current model into `file`, or, when it
+// is empty, as "<heat>-<order>.xlsx" into the output directory.
+void ExportFieldWorkbook(TInitData& init, fs::path file) {
+  LogModelEvent(KindMessage, 116, "Export of thermophysical propertis of steel to Excel");
+  TFieldWorkbookData d = CurrentFieldWorkbook(init);
+  fs::path dir;
+  {
+    // The heat the host has set names the file, also before a pass has
+    // taken it over.
+    std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
+    dir = OutputDirectory(init);
+    if (const THeat* heat = init.VoHeat) d.Sequence = heat->Sequence(), d.Heat = heat->NuHeat, d.Order = heat->Order;
+  }
+  if (file.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    file = dir / FieldWorkbookName(d);
+  }
+  try {
+    BuildFieldWorkbook(d).Save(file);
+  } catch (const WorkbookError& e) {
+    throw TFieldWorkbookError(FieldWorkbookWrite, "Field workbook not written: " + file.string() + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
 SM_API int32_t SM_CALL SmExportTempField(void) {
-  return ExchangeExport("field workbook", [](TInitData& init) {
-    LogModelEvent(KindMessage, 116, "Export of thermophysical propertis of steel to Excel");
-    TFieldWorkbookData d = CurrentFieldWorkbook(init);
-    fs::path dir;
-    {
-      // The heat the host has set names the file, also before a pass has
-      // taken it over.
-      std::lock_guard<std::recursive_mutex> lock(Library().ModelMutex);
-      dir = OutputDirectory(init);
-      if (const THeat* heat = init.VoHeat) d.Sequence = heat->Sequence(), d.Heat = heat->NuHeat, d.Order = heat->Order;
-    }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    const fs::path file = dir / FieldWorkbookName(d);
-    try {
-      BuildFieldWorkbook(d).Save(file);
-    } catch (const WorkbookError& e) {
-      throw TFieldWorkbookError(FieldWorkbookWrite, "Field workbook not written: " + file.string() + ": " + e.what());
-    }
+  return ExchangeExport("field workbook", [](TInitData& init) { ExportFieldWorkbook(init, {}); });
+}
+
+SM_API int32_t SM_CALL SmExportTempFieldFile(const SM_CHAR16* FileName) {
+  return ExchangeExport("field workbook", [&](TInitData& init) {
+    const std::string name = FileName ? sys::Utf16ToUtf8(reinterpret_cast<const char16_t*>(FileName)) : std::string();
+    if (name.empty()) throw TFieldWorkbookError(FieldWorkbookWrite, "Field workbook: no file name given");
+    ExportFieldWorkbook(init, name);
   });
 }
 

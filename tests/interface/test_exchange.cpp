@@ -201,6 +201,13 @@ TEST(Exchange, FieldWorkbookRoundTrip) {
   ASSERT_EQ(SmExportTempField(), 0);
   const fs::path file = out / "1234-2.xlsx";
   ASSERT_TRUE(fs::is_regular_file(file));
+  // The same workbook under a name of the host's; no name, no folder: 465.
+  const fs::path named = host.Project().Root() / "named.xlsx";
+  EXPECT_EQ(SmExportTempFieldFile(Host(Wide(named))), 0);
+  EXPECT_EQ(Workbook::Open(named).SheetCount(), 8);
+  EXPECT_EQ(SmExportTempFieldFile(nullptr), 465);
+  EXPECT_EQ(SmExportTempFieldFile(Host(Wide(host.Project().Root() / "no" / "such" / "folder.xlsx"))), 465);
+  EXPECT_GE(smtest::FindLogLine("[E465] Field workbook not written: "), 0);
 
   // The model moves on ...
   Locked([&](TInitData& init) {

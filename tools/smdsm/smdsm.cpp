@@ -25,6 +25,7 @@ struct Options {
   int stableOutputs = 10;       // successive outputs within the tolerance
   int logLevel = 1;
   std::string svg;              // picture of the strand profile
+  std::string fieldXlsx;        // field workbook of the last output
   bool quiet = false;
 };
 
@@ -48,6 +49,7 @@ void Usage(FILE* out) {
                "  --log-level N      event log verbosity 0..2 (default 1)\n"
                "  --svg FILE         also draw surface temperatures and shell thickness\n"
                "                     along the strand into an SVG picture\n"
+               "  --field-xlsx FILE  also write the field workbook (cuts, fronts, results) as .xlsx\n"
                "  --quiet            no progress lines\n"
                "  --help             this text\n\n"
                "The event log SmDSMX01.log is written to $projectdir/log/qvelt/ when that\n"
@@ -92,6 +94,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
       ok = value(v) && (o.config = v, true);
     } else if (a == "--svg") {
       ok = value(v) && (o.svg = v, true);
+    } else if (a == "--field-xlsx") {
+      ok = value(v) && (o.fieldXlsx = v, true);
     } else if (a == "--speed") {
       ok = value(v) && ParseDouble(v, o.speed) && o.speed >= 0 && o.speed <= 10;
     } else if (a == "--cast-temp") {
@@ -184,11 +188,12 @@ void PrintResults(const Results& r, const Options& o, double castTemp) {
     std::printf("%7d   %10.1f  %8.1f  %10.1f  %8.1f  %12.1f  %10.1f\n", i, tsr, dsr, tlr, dlr, tsd, dsd);
   }
 
-  std::printf("\nLoop  Flow      Surface SR  Shell SR  Surface LR  Shell LR  Surface Side  Shell Side\n");
-  std::printf("      [l/min]   [degC]      [mm]      [degC]      [mm]      [degC]        [mm]\n");
+  std::printf("\nLoop  Flow      Recommended  Surface SR  Shell SR  Surface LR  Shell LR  Surface Side  Shell Side\n");
+  std::printf("      [l/min]   [l/min]      [degC]      [mm]      [degC]      [mm]      [degC]        [mm]\n");
   for (size_t i = 0; i < r.loops.size() && i < 20; ++i) {
-    std::printf("%4zu  %8.1f  %10.1f  %8.1f  %10.1f  %8.1f  %12.1f  %10.1f\n", i + 1, r.loops[i][4], r.cool[i],
-                r.cool[20 + i], r.cool[40 + i], r.cool[60 + i], r.cool[80 + i], r.cool[100 + i]);
+    std::printf("%4zu  %8.1f  %11.1f  %10.1f  %8.1f  %10.1f  %8.1f  %12.1f  %10.1f\n", i + 1, r.loops[i][4],
+                r.loops[i][18], r.cool[i], r.cool[20 + i], r.cool[40 + i], r.cool[60 + i], r.cool[80 + i],
+                r.cool[100 + i]);
   }
 }
 
@@ -301,6 +306,12 @@ int main(int argc, char** argv) {
   if (!o.quiet) std::printf("\n");
 
   const Results r = Collect();
+  if (!o.fieldXlsx.empty()) {
+    const std::u16string xlsx = ToUtf16(o.fieldXlsx);
+    if (const int code = SmExportTempFieldFile(reinterpret_cast<const SM_CHAR16*>(xlsx.c_str())); code != 0)
+      std::fprintf(stderr, "smdsm: field workbook %s not written (code %d, see the event log)\n",
+                   o.fieldXlsx.c_str(), code);
+  }
   SmStopThread();
   SmDoneThread();
 
