@@ -228,8 +228,10 @@ void TModelPeers::Prepare() {
 
 void TModelPeers::CopyIn() {
   Work();
-  if (owner_) copy_->Sync(*owner_);
+  // The copy changes only under its mutex: a reader of the pass's model
+  // (ReadPassModel) must not see the copy-in half done.
   working_ = std::unique_lock<std::mutex>(copy_->Mutex());
+  if (owner_) copy_->Sync(*owner_);
 }
 
 void TModelPeers::EndWork() {

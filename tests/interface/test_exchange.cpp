@@ -307,6 +307,13 @@ TEST(Exchange, FieldWorkbookUnderARunningCalculation) {
     return std::tuple{SheetBody(wb.Sheet(wb.FindSheet("T_SR")), kNw, kNz), HostSR(), f};
   });
   EXPECT_EQ(exported, cut);
+  // The exports as a host calls them, while the calculation and the reader
+  // run on: each takes one consistent view of the pass's model.
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(SmExportTempField(), 0);
+    EXPECT_EQ(SmWriteTemperature(), 0);
+    EXPECT_EQ(SmWriteBondaryCondition(), 0);
+  }
 
   // The same workbook with the strand at 1000 degC throughout.
   Workbook wb = Workbook::Open(file);
