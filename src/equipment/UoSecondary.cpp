@@ -304,6 +304,7 @@ void TSecondaryCooling::SetTargetTemperatures(const std::array<double, MaxCoolin
 }
 
 void TSecondaryCooling::TakeRecommendations(const TSecondaryCooling& from) {
+  RecommendationSpeedOutOfRange = from.RecommendationSpeedOutOfRange;
   const int n = std::min(FNcircle, from.FNcircle);
   for (int i = 0; i < n; ++i) {
     TCoolingZone* to = GetZone(i);
@@ -327,10 +328,13 @@ void TSecondaryCooling::CalculationCooling(TCoolingReport report) {
   const bool host = report == TCoolingReport::Host;
   const double v = heat->CastSpeed;
   if (!(v >= 0.01 && v <= 2)) {
-    LogModelEvent(KindError, 425, "Casting speed is low or bigger. Calculation of secondary cooling flow do not work");
+    if (host || !RecommendationSpeedOutOfRange)
+      LogModelEvent(KindError, 425, "Casting speed is low or bigger. Calculation of secondary cooling flow do not work");
     if (host) Library().LastResult = 425;
+    else RecommendationSpeedOutOfRange = true;
     return;
   }
+  if (!host) RecommendationSpeedOutOfRange = false;
   // The superheat the dynamic rule corrects for; the pass takes it without
   // the heat's report (a cast temperature not above the liquidus counts as
   // no superheat, as the heat's own reading gives it).

@@ -102,6 +102,11 @@ class TSecondaryCooling : public TPersistent {
   std::array<double, MaxCoolingZones> FChC_Min{};
   std::array<double, MaxCoolingZones> FChC_Max{};
 
+  // The casting speed was outside 0.01 .. 2 m/min at the last recommendation
+  // of the auxiliary pass, which logs E425 only when the speed leaves the
+  // range, not at every pass.
+  bool RecommendationSpeedOutOfRange = false;
+
   // Along-strand histories of the trend channels, read by the dynamic rule
   // (set by whoever builds the model objects; empty: no histories).
   TChannelHistory ChannelHistory;

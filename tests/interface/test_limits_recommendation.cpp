@@ -16,6 +16,7 @@
 #include "field/UoTempField.h"
 #include "solver/UoSlab.h"
 #include "steel/UoSteel.h"
+#include "core/UoLog.h"
 #include "support/TestSupport.h"
 
 using namespace sm;
@@ -92,12 +93,16 @@ TEST(RecommendedCooling, HotterThanTargetGetsMoreWaterWithinTheBounds) {
 
 TEST(RecommendedCooling, ThePassLeavesTheHostsLastResult) {
   TwoLoops m;
-  m.init.VoHeat->CastSpeed = 2.5;
-  m.cooling->CalculationCooling(TCoolingReport::Pass);
+  const char* e425 = "[E425] Casting speed is low or bigger. Calculation of secondary cooling flow do not work";
+  // A speed out of range is logged when it leaves the range, not at every
+  // pass (other lines in between).
+  for (double speed : {2.5, 2.5, 1.0, 0.0, 0.0}) {
+    m.init.VoHeat->CastSpeed = speed;
+    m.cooling->CalculationCooling(TCoolingReport::Pass);
+    LogModelEvent(KindMessage, 1, "another line " + std::to_string(speed));
+  }
   EXPECT_EQ(Library().LastResult.load(), 0);
-  EXPECT_EQ(smtest::CountLogLines(
-                "[E425] Casting speed is low or bigger. Calculation of secondary cooling flow do not work"),
-            1);
+  EXPECT_EQ(smtest::CountLogLines(e425), 2);
   // No superheat: the pass takes it as 0 without a report.
   m.init.VoHeat->CastSpeed = 1.0;
   m.init.VoHeat->TCast = 1400;
