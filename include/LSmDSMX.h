@@ -617,6 +617,7 @@ SM_API int32_t SM_CALL SmWriteSteel(void);
  * file could not be written (log line E226 with the reason). */
 SM_API int32_t SM_CALL SmExportPanel(const SM_CHAR16* FileName, int32_t Gside);
 
+
 /* ---- Diagnostics: run statistics ------------------------------------------ */
 
 /* Counters of the running calculation since SmInitThread, for measuring hosts
@@ -665,6 +666,85 @@ enum SmSafetyCode {
   SM_WARN_LOG_IN_TEMP = 442,        /* log folder not writable: log in the temporary folder */
   SM_ERR_NO_LOG_FOLDER = 443        /* no folder can take the log (stderr says so) */
 };
+
+/* ---- Analysis state --------------------------------------------------------- */
+
+/* Whether the strand leaves the machine with a liquid core, by the last
+ * analysis of the field: 1 when some part of the cross-section is not yet
+ * solid at the end of the machine (SmMetalurgicalLength then returns the
+ * caster length, and so does SmLiquidLength when the pool reaches that far;
+ * the event log holds warning W432 once per heat), 0 when the strand is solid
+ * inside the machine, -1 before the first analysis of the field (and before
+ * SmInit). */
+SM_API int32_t SM_CALL SmLiquidAtMachineEnd(void);
+
+/* ---- Limits, recommended cooling and data exchange ------------------------ */
+
+#pragma pack(push, 4)
+
+/* SmRLimitDSMvalue: 27 doubles, 216 bytes. A value that is not a number
+ * (NaN, infinite) takes its default (code 66 and an E66 log line); the other
+ * rules below replace values silently or with E65, and the call goes on. */
+typedef struct SmLimitBlock {
+  double LiquidLengthMin;        /*   0 m, minimum liquid-pool length (stored in mm) */
+  double MetallurgicalLengthMax; /*   8 m, maximum metallurgical length; 26 m and more: 26 m, E65 */
+  double UnBendingMin;           /*  16 degC, surface temperature window at the unbending point; */
+  double UnBendingMax;           /*  24   outside (Tminimal, Tmaximal) or max <= min: 850 / 900 */
+  double EndCageMin;             /*  32 degC, the same at the end of the cage (defaults 850 / 900) */
+  double EndCageMax;             /*  40 */
+  double SegmentBand;            /*  48 degC, surface temperature band; <= 0: UnBendingMax - UnBendingMin */
+  double Segment[20];            /*  56 degC, surface temperature limit per segment, also the target
+                                  *     surface temperature of cooling loop i. A limit strictly between
+                                  *     Tminimal and Tmaximal (600 / 1600 degC) is kept; any other value
+                                  *     of segments 0..8 (0..12 with ten loops or more) takes its default
+                                  *     from the windows, later segments are stored as passed. */
+} SmLimitBlock;
+
+#pragma pack(pop)
+
+/* Result codes of this section. */
+enum SmExchangeResultCode {
+  SM_ERR_LIMIT_NOT_A_NUMBER = 66,      /* a limit was NaN or infinite: its default was used */
+  SM_ERR_FIELD_WORKBOOK_UNREADABLE = 461, /* field workbook missing or not an .xlsx workbook */
+  SM_ERR_FIELD_WORKBOOK_SHEET = 462,   /* a sheet of the field workbook is missing */
+  SM_ERR_FIELD_WORKBOOK_CELL = 463,    /* a cell holds no usable value (text, NaN, out of range) */
+  SM_ERR_FIELD_WORKBOOK_MESH = 464,    /* the workbook's slab differs from the running calculation's */
+  SM_ERR_FIELD_WORKBOOK_WRITE = 465,   /* the field workbook could not be written */
+  SM_ERR_EXCEPTION = 999               /* an unexpected fault while reading or writing a file */
+};
+
+/* Sets the metallurgical limits and the cooling loops' target surface
+ * temperatures (taken by the running calculation at its next pass). */
+SM_API int32_t SM_CALL SmRLimitDSMvalue(SmLimitBlock Block);
+/* Recommended cooling of the last auxiliary pass: Values[0] the casting speed
+ * of the analysis (m/min), Values[1 + i] the recommended flow of loop i
+ * (l/min), for every loop of the secondary cooling (at most 20). Writes
+ * exactly 1 + loop count doubles; 3 for a null pointer. */
+SM_API int32_t SM_CALL SmGetCooling(double* Values);
+
+/* Writes the field workbook (heat, steel, process data, analysis results, the
+ * five temperature cuts and the two fronts) as "<heat>-<order>.xlsx" into the
+ * output directory of the configuration (created when missing). While a
+ * calculation runs, the workbook shows one analysed field and never stops it. */
+SM_API int32_t SM_CALL SmExportTempField(void);
+/* The same workbook written to the file the host names (.xlsx). */
+SM_API int32_t SM_CALL SmExportTempFieldFile(const SM_CHAR16* FileName);
+/* Reads a field workbook and makes it the current state: heat, steel and
+ * process values, the slab's dimensions, results, limits, pyrometers, the
+ * cuts and fronts, and a temperature field built from the cuts, which a
+ * running calculation continues from (taken whole at its next step). The
+ * workbook is checked completely before anything changes: a missing file, a
+ * missing sheet, a cell that is not a usable number (its sheet and place are
+ * logged) or, under a running calculation, a slab of other dimensions gives
+ * its code (461..464) and leaves the model as it was. Only the mesh's own
+ * nodes are read from the field sheets. */
+SM_API int32_t SM_CALL SmImportTempField(const SM_CHAR16* FileName);
+/* Writes the boundary-condition dump files (High01.DAT ... SideQ01.DAT) of
+ * the last auxiliary pass into the log folder; 999 when they cannot be written. */
+SM_API int32_t SM_CALL SmWriteBondaryCondition(void);
+/* Writes the temperature field as text (TTTX01.DAT) into the log folder; 999
+ * when it cannot be written. */
+SM_API int32_t SM_CALL SmWriteTemperature(void);
 
 #ifdef __cplusplus
 }

@@ -168,6 +168,12 @@ SmCoolingCurveBlock = block("SmCoolingCurveBlock", 296, [
     ("Curve", 0, c_i32), ("Loop", 4, c_i32)] + doubles(["Intensity", "ChC_Min_O", "ChC_Max_O"], 8) + [
     ("Speed", 32, c_dbl * 11), ("Flow", 120, c_dbl * 11)])
 
+# ---- limits and recommended cooling -----------------------------------------
+
+SmLimitBlock = block("SmLimitBlock", 216, doubles(
+    ["LiquidLengthMin", "MetallurgicalLengthMax", "UnBendingMin", "UnBendingMax", "EndCageMin", "EndCageMax",
+     "SegmentBand"], 0) + [("Segment", 56, c_dbl * 20)])
+
 # ---- plant layout for what-if hosts ------------------------------------------
 
 SmCasterLayout = block("SmCasterLayout", 48, doubles(
@@ -182,7 +188,7 @@ BLOCKS = {cls.__name__: cls for cls in [
     SmDimensionRecord, SmCasterBlock, SmCasterPyrometersBlock, SmMoldDescriptionBlock, SmBPSLocBlock,
     SmBPSBlock, SmSegmentLocBlock, SmNozzleLocBlock, SmRollerLocBlock, SmNozzleBlock,
     SmCoolingLoopBlock, SmElementLimits, SmStandardSteelBlock, SmCompositionBlock,
-    SmCoefPFZoneBlock, SmCoolingCurveBlock, SmCasterLayout, SmPlantItem]}
+    SmCoefPFZoneBlock, SmCoolingCurveBlock, SmCasterLayout, SmPlantItem, SmLimitBlock]}
 
 # ---- exports: name -> (result type, argument types) --------------------------
 
@@ -249,6 +255,14 @@ EXPORTS = {
     "SmInputData": (c_i32, [c_char16_p]),
     "SmOutputData": (c_i32, [c_char16_p]),
     "SmWriteSteel": (c_i32, []),
+    "SmExportTempField": (c_i32, []),                       # field workbook into the output folder
+    "SmExportTempFieldFile": (c_i32, [c_char16_p]),         # field workbook to a file of one's own
+    "SmImportTempField": (c_i32, [c_char16_p]),
+    "SmWriteBondaryCondition": (c_i32, []),
+    "SmWriteTemperature": (c_i32, []),
+    # limits and recommended cooling
+    "SmRLimitDSMvalue": (c_i32, [SmLimitBlock]),
+    "SmGetCooling": (c_i32, [P(c_dbl)]),                    # speed, then one flow per loop (at most 21 doubles)
     # caster and steel description
     "SmCaster": (c_i32, [SmCasterBlock]),
     "SmCasterPyrometers": (c_i32, [SmCasterPyrometersBlock]),

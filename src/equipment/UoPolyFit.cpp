@@ -37,9 +37,15 @@ void OrthoPolyFit(std::span<const double> X, std::span<const double> Y, std::spa
     throw std::invalid_argument("OrthoPolyFit: coefficient array too short");
 
   // p[k]: orthogonal polynomial k, f[k]: fitted polynomial of degree k.
-  std::vector<Row> p(PolyFitMaxDegree + 1, Row{}), f(PolyFitMaxDegree + 1, Row{});
-  std::vector<double> S(PolyFitMaxDegree + 1, 0.0), sigma2(PolyFitMaxDegree + 1, 0.0);
-  std::vector<double> values(n);
+  // On the stack: the recommendation fits its loops' curves in every
+  // auxiliary pass, which allocates nothing (a cooling curve has a dozen
+  // points; a longer series takes the heap).
+  std::array<Row, PolyFitMaxDegree + 1> p{}, f{};
+  std::array<double, PolyFitMaxDegree + 1> S{}, sigma2{};
+  std::array<double, 32> shortSeries;
+  std::vector<double> longSeries;
+  if (n > shortSeries.size()) longSeries.resize(n);
+  double* const values = n > shortSeries.size() ? longSeries.data() : shortSeries.data();
 
   auto evaluate = [&](int k) {
     for (size_t i = 0; i < n; ++i) values[i] = Horner(p[static_cast<size_t>(k)], k, X[i]);

@@ -298,15 +298,52 @@ void TSecondaryCooling::WriteParametersLoop() {
     if (GetZone(j) != nullptr) LogModelEvent(KindMessage, 499, ParametersText(j));
 }
 
-void TSecondaryCooling::CalculationCooling() {
+void TSecondaryCooling::SetTargetTemperatures(const std::array<double, MaxCoolingZones>& limits) {
+  for (int i = 0; i < FNcircle && i < MaxCoolingZones; ++i)
+    if (TCoolingZone* z = GetZone(i)) z->Ttarget = limits[static_cast<size_t>(i)];
+}
+
+void TSecondaryCooling::TakeRecommendations(const TSecondaryCooling& from) {
+  RecommendationSpeedOutOfRange = from.RecommendationSpeedOutOfRange;
+  const int n = std::min(FNcircle, from.FNcircle);
+  for (int i = 0; i < n; ++i) {
+    TCoolingZone* to = GetZone(i);
+    const TCoolingZone* z = from.GetZone(i);
+    if (to == nullptr || z == nullptr) continue;
+    to->SetPointFlow = z->SetPointFlow;
+    to->SetPointFlowDSM = z->SetPointFlowDSM;
+    to->Flowperkg = z->Flowperkg;
+    to->SetPointFlowperkg = z->SetPointFlowperkg;
+    to->SetPointFlowDSMperkg = z->SetPointFlowDSMperkg;
+    to->vcast = z->vcast, to->vcastavg = z->vcastavg, to->vcasteff = z->vcasteff;
+    to->Tsuper = z->Tsuper, to->Tsuperavg = z->Tsuperavg, to->Tsupereff = z->Tsupereff;
+    to->TCompute = z->TCompute;
+    to->Terror = z->Terror;
+  }
+}
+
+void TSecondaryCooling::CalculationCooling(TCoolingReport report) {
   THeat* heat = Owner ? Owner->VoHeat.get() : nullptr;
   if (heat == nullptr) return;
+  const bool host = report == TCoolingReport::Host;
   const double v = heat->CastSpeed;
   if (!(v >= 0.01 && v <= 2)) {
-    LogModelEvent(KindError, 425, "Casting speed is low or bigger. Calculation of secondary cooling flow do not work");
-    Library().LastResult = 425;
+    if (host || !RecommendationSpeedOutOfRange)
+      LogModelEvent(KindError, 425, "Casting speed is low or bigger. Calculation of secondary cooling flow do not work");
+    if (host) Library().LastResult = 425;
+    else RecommendationSpeedOutOfRange = true;
     return;
   }
+  if (!host) RecommendationSpeedOutOfRange = false;
+  // The superheat the dynamic rule corrects for; the pass takes it without
+  // the heat's report (a cast temperature not above the liquidus counts as
+  // no superheat, as the heat's own reading gives it).
+  auto superheat = [&]() {
+    if (host) return heat->GetSuperHeat();
+    ToSteel* steel = Owner->VoSteel.get();
+    const double sh = steel != nullptr ? heat->TCast - steel->GetTlikvidus() : 0.0;
+    return sh > 0 ? sh : 0.0;
+  };
 
   try {
     for (int i = 0; i < FNcircle; ++i) {
@@ -335,9 +372,11 @@ void TSecondaryCooling::CalculationCooling() {
       int c = 0, b = 0;
       if (placed) LoopSlices(placement, level, dz, c, b);
       if (c < b) {
-        // Fastest speed of the material now inside the loop.
-        s = 0;
-        if (running && ChannelHistory && ring > 0) {
+        // Fastest speed of the material now inside the loop; without
+        // histories to look at (no trend channels) the casting speed.
+        const bool histories = running && ChannelHistory && ring > 0;
+        s = histories ? 0 : v;
+        if (histories) {
           const int64_t steps = std::min<int64_t>(static_cast<int64_t>(b) - c, ring);
           for (int64_t k = 0; k < steps; ++k) {
             const int64_t position = progress.CastLengthIC - static_cast<int64_t>(c) - k;
@@ -359,7 +398,7 @@ void TSecondaryCooling::CalculationCooling() {
         const TTemperatureFile* field = Owner->VoTemperature.get();
         const double tEnd =
             field != nullptr && j < TTemperatureFile::NTable ? field->TemperatureEnd[static_cast<size_t>(j)] : 0;
-        z->SetPointFlowDSM = z->SetFlowDleDSM(s, heat->GetSuperHeat(), tEnd);
+        z->SetPointFlowDSM = z->SetFlowDleDSM(s, superheat(), tEnd);
       } else {
         z->SetPointFlowDSM = 0;
       }

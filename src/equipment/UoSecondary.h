@@ -21,6 +21,13 @@ namespace sm {
 
 class Workbook;
 
+// Who runs CalculationCooling. A host's call reports through the library's
+// last result (425 for a casting speed outside 0.01 .. 2 m/min, 474 for a
+// cast temperature not above the liquidus). The auxiliary pass runs it after
+// every analysis of the field, on its private copy of the model: it logs the
+// same lines but leaves the last result, which belongs to the host's calls.
+enum class TCoolingReport { Host, Pass };
+
 class TSecondaryCooling : public TPersistent {
  public:
   explicit TSecondaryCooling(TInitData* owner = nullptr);  // CreateSecondary
@@ -65,7 +72,14 @@ class TSecondaryCooling : public TPersistent {
   void WriteParametersLoop();
   // Recommended flows by the cooling curve and by the dynamic rule, and the
   // flows per kilogram of cast steel, for every loop.
-  void CalculationCooling();
+  void CalculationCooling(TCoolingReport report = TCoolingReport::Host);
+  // Target surface temperature (Ttarget) of every loop i from limits[i].
+  void SetTargetTemperatures(const std::array<double, MaxCoolingZones>& limits);
+  // The products of CalculationCooling run on another copy of the same loops
+  // (the auxiliary pass's): set points, flows per kilogram and the speeds,
+  // superheats and temperatures the dynamic rule used, loop by loop as far
+  // as both have loops.
+  void TakeRecommendations(const TSecondaryCooling& from);
 
   // Loop sheet ("SM_SEC_COOLING").
   void SetFromXLS(Workbook& xls, int NuList);
@@ -87,6 +101,11 @@ class TSecondaryCooling : public TPersistent {
   std::array<double, 120> FChC_Flow{};
   std::array<double, MaxCoolingZones> FChC_Min{};
   std::array<double, MaxCoolingZones> FChC_Max{};
+
+  // The casting speed was outside 0.01 .. 2 m/min at the last recommendation
+  // of the auxiliary pass, which logs E425 only when the speed leaves the
+  // range, not at every pass.
+  bool RecommendationSpeedOutOfRange = false;
 
   // Along-strand histories of the trend channels, read by the dynamic rule
   // (set by whoever builds the model objects; empty: no histories).

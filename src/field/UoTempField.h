@@ -292,6 +292,18 @@ class TTemperatureFile : public TPersistent {
   // Never for the object whose arrays a host was given.
   bool SwapField(DynDoubleArray& temperature, std::vector<double>& enthalpy);
 
+  // ---- field workbook (UoFieldWorkbook.cpp, see field/UoFieldWorkbook.h)
+  // Writes the field workbook of this object and its owner's objects, which
+  // the caller keeps from changing: into *OutputData when iOut = 1, else as
+  // "<heat>-<order>.xlsx" into the output directory. Throws
+  // TFieldWorkbookError when it cannot be written.
+  void SaveXLSX(int iOut, std::string* OutputData) const;
+  // Reads a field workbook (from *OutputData when iOut = 1, else from the
+  // file iFileName) and makes it the current state; the workbook is checked
+  // whole first and nothing changes when it fails (TFieldWorkbookError). The
+  // caller holds the model mutex.
+  void ReadTemperatureExcel(int iOut, const std::string* OutputData, const std::string& iFileName);
+
   // File names in the log directory.
   std::filesystem::path EnthalpyFilePath() const;
   std::filesystem::path TemperatureFilePath() const;

@@ -1,5 +1,7 @@
 // Queries on the state the field analysis found, beyond the lengths and
-// temperatures of the result queries.
+// temperatures of the result queries. Like those, they read the published
+// results while a calculation publishes them (solver/ModelResults.h), else
+// the model objects under the model mutex.
 #include "LSmDSMX.h"
 #include "interface/ExportsResults.h"
 

@@ -31,6 +31,7 @@
 #include "equipment/UoHeat.h"
 #include "equipment/UoSecondary.h"
 #include "equipment/UoSegments.h"
+#include "field/UoFieldWorkbook.h"
 #include "field/UoTempField.h"
 #include "monitor/UfTemp02F1.h"
 #include "monitor/UoServerData.h"
@@ -140,10 +141,11 @@ class TModelServerData final : public TServerData {
     return writer.BuildWorkbook().SaveToMemory();
   }
 
-  // There is no field workbook yet, so "/DATA.XLSX" is answered as not
-  // available (status 503). It will come from ReadModel (the field, its
-  // analysis and the configuration of one pass together).
-  std::optional<std::string> FieldWorkbook() override { return std::nullopt; }
+  // The field, its analysis and the configuration of one pass together;
+  // not available (status 503) before the model has a field.
+  std::optional<std::string> FieldWorkbook() override {
+    return FieldWorkbookBytes(model_, [this] { return LockModel(); });
+  }
 
   // The two sections of the field and the values around them, from one pass
   // of the running calculation (or the model objects when none runs); the

@@ -147,6 +147,8 @@ void TModelCopy::AdoptOwner() {
 void TModelCopy::WriteBack(TInitData& real) {
   TInitData& m = model_;
   if (real.VoTemperature && m.VoTemperature) real.VoTemperature->CopyResultsFrom(*m.VoTemperature);
+  if (real.VoSecondaryCooling && m.VoSecondaryCooling)
+    real.VoSecondaryCooling->TakeRecommendations(*m.VoSecondaryCooling);
   if (real.VoHeat && m.VoHeat) {
     THeat& to = *real.VoHeat;
     const THeat& from = *m.VoHeat;

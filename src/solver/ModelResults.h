@@ -85,6 +85,7 @@ struct TResults {
   double MetallurgicalLengthMax = 0, LiquidPoolLengthMax = 0;        // mm
   double MetallurgicalLengthCenter = 0, LiquidPoolLengthCenter = 0;  // mm
   double SolidificationConst = 0, CasTuhnutiMax = 0;
+  int LiquidAtMachineEnd = -1;  // 1 liquid core at the machine end, 0 solid inside, -1 not analysed
   double SurfaceTemperatureUnBending = 0, SurfaceTemperatureEndCage = 0;            // °C
   double ErrorSurfaceTemperatureUnBending = 0, ErrorSurfaceTemperatureEndCage = 0;  // K
   // Per segment border.
@@ -124,7 +125,6 @@ struct TResults {
 
   // ---- analysis state and trend channels
   int Analyses = 0;            // analyses of the field (cislovypoctu)
-  int LiquidAtMachineEnd = -1;  // SmLiquidAtMachineEnd: 1, 0, -1 before the first analysis
   int Sequence = 0;            // the heat's sequence
   // Values of the trend channels as the pass computed them (SmGetVirtualValues),
   // the first Channels of them valid. Filled by the auxiliary pass at its

@@ -433,6 +433,7 @@ void TModelPeers::SetTemperatureDifference(double rozdil) {
 void TModelPeers::Analyse() {
   TInitData& w = Work();
   if (w.VoTemperature) w.VoTemperature->Analyza();
+  if (w.VoSecondaryCooling) w.VoSecondaryCooling->CalculationCooling(TCoolingReport::Pass);
 }
 
 void TModelPeers::FindIsolines() {

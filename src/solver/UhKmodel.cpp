@@ -391,6 +391,7 @@ void TKontiModel::DoStep() {
   if (!prepared_) return;
   if (!loopStarted_) BeginLoop();
   TakeTables();
+  TakeHostField();
 
   const double base = ckk;
   const double dt = dtPrev_ == base ? 1.5 * base : base;
@@ -474,6 +475,29 @@ void TKontiModel::CopyProfiles() {
   if (!in || !in->SameShape(kernel_.Profiles())) return;
   kernel_.Profiles().Swap(in.Exchange());
   kernel_.ProfilesChanged();
+}
+
+bool TKontiModel::OfferField(const std::vector<double>& temperatures, int nw, int nh, int nz) {
+  if (!prepared_ || nw != kernel_.nw() || nh != kernel_.nh() || nz != kernel_.nz() ||
+      temperatures.size() != kernel_.Cells())
+    return false;
+  THandoffWrite<THostField> out(hostField_);
+  out->nw = nw, out->nh = nh, out->nz = nz;
+  out->T = temperatures;
+  out.Commit();
+  return true;
+}
+
+void TKontiModel::TakeHostField() {
+  THandoffRead<THostField> in(hostField_);
+  if (!in || in->T.size() != kernel_.Cells()) return;
+  double* T = kernel_.T();
+  double* E = kernel_.E();
+  const TPropertyTables& tables = kernel_.Tables();
+  for (std::size_t c = 0; c < kernel_.Cells(); ++c) {
+    T[c] = in->T[c];
+    E[c] = tables.EnthalpyAt(T[c]);
+  }
 }
 
 void TKontiModel::OutputStep(double& countdown) {

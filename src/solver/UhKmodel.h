@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/UoDef.h"
 #include "core/UoInit.h"
@@ -35,6 +36,14 @@
 namespace sm {
 
 class TAuxKmodel;
+
+// A field the host gives the calculation to continue from (an imported field
+// workbook): the temperature of every node, element (i, j, k) zero-based at
+// (i*nh + j)*nz + k.
+struct THostField {
+  int nw = 0, nh = 0, nz = 0;
+  std::vector<double> T;
+};
 
 // The calculation inputs that SmInitThread and the material assignment copy in.
 struct TCalculationInputs {
@@ -251,6 +260,16 @@ class TKontiModel : public TPersistent {
   TStepKernel& Kernel() { return kernel_; }
   const TStepKernel& Kernel() const { return kernel_; }
 
+  // Hands a field to the calculation, which continues from it: the
+  // calculation takes it whole at the start of its next step (through a
+  // hand-off, like the boundary profiles) and derives the enthalpies from its
+  // own property tables. From any one thread at a time, once the calculation
+  // is prepared; false (nothing handed over) when the field does not have
+  // the calculation's mesh. A newer field supersedes one not yet taken.
+  bool OfferField(const std::vector<double>& temperatures, int nw, int nh, int nz);
+  // Fields the calculation has taken so far.
+  std::uint64_t HostFieldsTaken() const { return hostField_.Taken(); }
+
   // The hand-offs.
   THandoff<TPublishedField>& PublishedField() { return published_; }
   THandoff<TBoundaryProfiles>& ProfileHandoff() { return profileHandoff_; }
@@ -274,10 +293,13 @@ class TKontiModel : public TPersistent {
   void CopyProfiles();
   void StartSteady();             // the steady start field, when it applies
 
+  void TakeHostField();
+
   std::unique_ptr<TCalculationPeers> peers_;
   TStepKernel kernel_;
   THandoff<TPublishedField> published_;
   THandoff<TBoundaryProfiles> profileHandoff_;
+  THandoff<THostField> hostField_;
   std::unique_ptr<TAuxKmodel> aux_;
   HighResCounter counter_;
   std::mutex tablesMutex_;

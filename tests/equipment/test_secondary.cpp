@@ -371,9 +371,17 @@ TEST(SecondaryCooling, DummyBarHeadAboveALoopStopsItsRule) {
 
   // Without speed history over the loop, the loop gets no rule flow.
   thread.TailYes = false;
-  m.cooling->ChannelHistory = nullptr;
+  m.cooling->ChannelHistory = [](sm::TInitData*, int, int, double& out) {
+    out = 0;
+    return true;
+  };
   m.cooling->CalculationCooling();
   EXPECT_EQ(m.cooling->GetZone(0)->SetPointFlowDSM, 0);
+  // Without trend channels at all, the casting speed stands for the speed of
+  // the material in the loop.
+  m.cooling->ChannelHistory = nullptr;
+  m.cooling->CalculationCooling();
+  EXPECT_GT(m.cooling->GetZone(0)->SetPointFlowDSM, 0);
   m.init.VKontiModel = nullptr;
 }
 

@@ -278,12 +278,8 @@ def check_workbooks(port, status):
           "get /dc01 (lower case) gives the same workbook")
 
     st, hd, body = split_answer(raw(port, b"get /dd01 HTTP/1.0\r\n\r\n"))
-    if st == "HTTP/1.0 503":
-        print("SKIP field workbook: the server answers 503, the field workbook is not available in this build")
-        check("Content-length: %d" % len(body) in hd and b"not available" in body,
-              "/DD01 not available: 503 with a page that says so")
-    else:
-        check(st == "HTTP/1.0 200", "get /dd01 answers 200")
+    check(st == "HTTP/1.0 200", "get /dd01 answers 200 once the model has a field")
+    if st == "HTTP/1.0 200":
         fw = openpyxl.load_workbook(io.BytesIO(body))
         check(fw.sheetnames == ["HEAT", "T_CW", "T_CH", "T_SR", "T_LR", "T_SIDE", "SOLIDUS", "LIQIDUS"],
               "field workbook opens in openpyxl with its 8 sheets")

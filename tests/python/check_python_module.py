@@ -150,6 +150,14 @@ def main():
         check(sm.SmGetVirtualValues(channels, 1008) == 0, "SmGetVirtualValues")
         check(channels[2] > 0 and channels[1007] == -1.0,
               "model time %r s, after the last channel %r" % (channels[2], channels[1007]))
+        limits = lm.SmLimitBlock(LiquidLengthMin=5.0, MetallurgicalLengthMax=20.0, UnBendingMin=850.0,
+                                 UnBendingMax=900.0, EndCageMin=850.0, EndCageMax=900.0, SegmentBand=50.0)
+        check(sm.SmRLimitDSMvalue(limits) == 0, "SmRLimitDSMvalue")
+        cooling = lm.doubles_array(21)
+        check(sm.SmGetCooling(cooling) == 0 and cooling[0] > 0, "SmGetCooling: speed %r" % cooling[0])
+        field_xlsx = os.path.join(workdir, "field.xlsx")
+        check(sm.SmExportTempFieldFile(lm.utf16(field_xlsx)) == 0 and os.path.getsize(field_xlsx) > 0,
+              "SmExportTempFieldFile")
         stats = lm.doubles_array(len(lm.RUN_STATISTICS) + 1, [-1.0] * (len(lm.RUN_STATISTICS) + 1))
         check(sm.SmGetRunStatistics(stats, len(stats)) == 0, "SmGetRunStatistics")
         run = dict(zip(lm.RUN_STATISTICS, stats))

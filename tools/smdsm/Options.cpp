@@ -95,6 +95,8 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const char* v) { return ParseInt(v, o.logLevel) && o.logLevel >= 0 && o.logLevel <= 2; }},
       {"--svg", "FILE", "draw the surface temperatures of the three faces and the shell\nalong the strand (SVG)",
        [](Options& o, const char* v) { return o.svg = v, !o.svg.empty(); }},
+      {"--field-xlsx", "FILE", "also write the field workbook of the last state (cuts, fronts,\nresults; .xlsx)",
+       [](Options& o, const char* v) { return o.fieldXlsx = v, !o.fieldXlsx.empty(); }},
       {"--panel", "FILE", "also write the temperature panel (.png or .jpg)",
        [](Options& o, const char* v) { return o.panel = v, !o.panel.empty(); }},
       {"--gside", "N", "panel sections: 0 centre (default), 1 SR face, 3 LR face",

@@ -30,6 +30,7 @@ struct Options {
   int stableOutputs = 20;        // successive analysed outputs within the tolerances
   int logLevel = 1;
   std::string svg;               // picture of the strand
+  std::string fieldXlsx;         // field workbook of the last state
   std::string panel;             // temperature panel picture (.png or .jpg)
   int gside = 0;                 // panel sections: 0 centre, 1 SR face, 3 LR face
   int port = 0;                  // HTTP data server while running; 0: none

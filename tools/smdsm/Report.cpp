@@ -102,16 +102,18 @@ void PrintResults(FILE* out, const Plant& plant, const Options& o, const Results
                  r.seg[5 + e], r.seg[45 + e], r.seg[85 + e], r.seg[25 + e], r.seg[65 + e], r.seg[105 + e]);
   }
 
-  std::fprintf(out, "\nCooling loops                                   Water                  Surface at loop end\n");
-  std::fprintf(out, "Loop Name                         From     To    Flow   Curve  Press.      SR      LR Change\n");
-  std::fprintf(out, "                                  [mm]   [mm] [l/min] [l/min]   [bar]  [degC]  [degC]    [K]\n");
+  std::fprintf(out, "\nCooling loops                                   Water                          Surface at loop end\n");
+  std::fprintf(out, "Loop Name                         From     To    Flow   Curve  Recom.  Press.      SR      LR Change\n");
+  std::fprintf(out, "                                  [mm]   [mm] [l/min] [l/min] [l/min]   [bar]  [degC]  [degC]    [K]\n");
   for (std::size_t l = 0; l < plant.loops.size() && l < r.loops.size(); ++l) {
     const PlantItem& loop = plant.loops[l];
     const auto& info = r.loops[l];
     const int k = r.Node(loop.end, o.level);
     const double curve = l < r.curveFlows.size() ? r.curveFlows[l] : NAN;
-    std::fprintf(out, "%4zu %s %6.0f %6.0f %7.1f %7.1f %7.2f %7.1f %7.1f %6.1f\n", l + 1, Fit(loop.name, 27).c_str(),
-                 loop.start, loop.end, info[4], curve, info[10], SurfaceAt(r.sr, k), SurfaceAt(r.lr, k), info[0]);
+    // info[18]: the flow the model recommends for the loop's surface target.
+    std::fprintf(out, "%4zu %s %6.0f %6.0f %7.1f %7.1f %7.1f %7.2f %7.1f %7.1f %6.1f\n", l + 1,
+                 Fit(loop.name, 27).c_str(), loop.start, loop.end, info[4], curve, info[18], info[10],
+                 SurfaceAt(r.sr, k), SurfaceAt(r.lr, k), info[0]);
   }
 }
 

@@ -70,7 +70,7 @@ bool RestartFits(const std::string& file, const SmDimensionRecord& dim) {
 
 int Run(Options& o) {
   // Paths of the command line are meant from where smdsm was started.
-  for (std::string* p : {&o.config, &o.svg, &o.panel, &o.restart, &o.saveRestart}) *p = Absolute(*p);
+  for (std::string* p : {&o.config, &o.svg, &o.fieldXlsx, &o.panel, &o.restart, &o.saveRestart}) *p = Absolute(*p);
   Workdir work;
   if (!work.Open(o.workdir, o.keepWorkdir)) return kFailed;
   if (work.Private() && o.keepWorkdir) std::fprintf(stderr, "smdsm: working directory %s\n", work.Root().c_str());
@@ -175,6 +175,14 @@ int Run(Options& o) {
     PrintResults(stdout, plant, o, rows.back());
   std::fflush(stdout);
   if (!o.svg.empty() && !WriteStrandSvg(o.svg, plant, o, rows.back())) return kFailed;
+  if (!o.fieldXlsx.empty()) {
+    const std::u16string xlsx = ToUtf16(o.fieldXlsx);
+    if (const int code = SmExportTempFieldFile(reinterpret_cast<const SM_CHAR16*>(xlsx.c_str())); code != 0) {
+      std::fprintf(stderr, "smdsm: the field workbook could not be written to %s (code %d, see the event log)\n",
+                   o.fieldXlsx.c_str(), code);
+      return kFailed;
+    }
+  }
   if (!o.panel.empty()) {
     const std::u16string panel = ToUtf16(o.panel);
     if (const int p = SmExportPanel(reinterpret_cast<const SM_CHAR16*>(panel.c_str()), o.gside); p != 0) {
