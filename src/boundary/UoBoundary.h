@@ -152,6 +152,7 @@ class TBoundaryCondition : public TPersistent {
     double mouldLevel = 100; // TMould.GetLevel
     bool haveHeat = false;
     double castSpeed = 1.0;
+    // Water and ambient temperature of the secondary cooling (°C).
     double twater = 0, tambient = 0;
   };
 

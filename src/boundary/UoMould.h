@@ -53,6 +53,7 @@ class TMould : public TPersistent {
 
   TOwnedPtr<TPowder> VoPowder;  // copy-assignable: see platform/OwnedCopy.h
 
+  // Kind of mould, as kept in the mould sheet.
   int Mold_Type = 0;
   double Thickness = 203;     // mm
   double ActualWidth = 1530;  // mm
@@ -62,6 +63,7 @@ class TMould : public TPersistent {
   double NegativeStrip = 10;
   double Amplitude = 12;  // mm
   double Frequency = 75;  // cycles per minute
+  // Identifier of the casting powder in use.
   int IDpowder = 0;
   double Level_MIN = 150;
   double Level_MAX = 50;
@@ -79,6 +81,7 @@ class TMould : public TPersistent {
   double FdefTW_Input_LEFT = 0, FdefTW_Output_LEFT = 0, FdefFlow_LEFT = 0;
   double FdefTW_Input_RIGHT = 0, FdefTW_Output_RIGHT = 0, FdefFlow_RIGHT = 0;
 
+  // Tw: water temperature; TwInput: common inlet water temperature of the mould (°C).
   double TwInput = 0;
   double PressureWaterInput = 0;
 
@@ -97,8 +100,10 @@ class TMould : public TPersistent {
 
   // Heat removed by each plate (W), its mean flux (W/m²) and coefficient.
   double QSR = 0, QLR = 0, QLEFT = 0, QRIGHT = 0;
+  // Qoverall: heat removed by all plates together (W).
   double Qoverall = 0;
   double mQSR = 0, mQLR = 0, mQLEFT = 0, mQRIGHT = 0;
+  // HTC...: mean heat-transfer coefficient of each plate (W/m2K).
   double HTCSR = 0, HTCLR = 0, HTCLEFT = 0, HTCRIGHT = 0;
   // Contact areas below the meniscus (m²): SR, LR, RIGHT and LEFT plate.
   double FAreaSR = 0, FAreaVR = 0, FAreaPr = 0, FAreaLv = 0;
@@ -106,6 +111,7 @@ class TMould : public TPersistent {
   double FTeploOkoli = 18000;  // W lost to the surroundings
   double FdeltaTkrys = 1350;   // K, divisor of the mean coefficients
 
+  // NBreakPS_...: breakout-prediction (BPS) thermocouples per plate: SR, LR, LV left, PR right.
   int NBreakPS_SR = 0, NBreakPS_LR = 0, NBreakPS_LV = 0, NBreakPS_PR = 0;
 
   // Breakout-prediction thermocouples: per plate (SR, LR, left Lf, right Rg)
@@ -123,6 +129,7 @@ class TMould : public TPersistent {
 
   // Indexed access to the alarm temperatures and positions (LV: left plate,
   // PV: right plate). An index outside 0 .. 49 reads 0 and writes nothing.
+  // GetBreakPST/PSZ...: alarm temperature (T) and position (Z) of BPS thermocouple i per plate and row.
   double GetBreakPSTHiSR(int i) const { return BPSGet(FBPS_THiSR, i); }
   void SetBreakPSTHiSR(int i, double v) { BPSSet(FBPS_THiSR, i, v); }
   double GetBreakPSTLowSR(int i) const { return BPSGet(FBPS_TLowSR, i); }
@@ -177,6 +184,7 @@ class TMould : public TPersistent {
   T2Ddouble QtokVR, AlfaVR, T_VR;
   T2Ddouble QtokBok, AlfaBok, T_Bok;
   T1Ddouble TokoliMR, TokoliVR, TokoliBok;  // water temperature per length node
+  // RozlozeniVypocteno: "distribution computed", the distribution arrays are valid.
   bool RozlozeniVypocteno = false;
 
   // Actual mould level: Level of the heat, 100 without a heat object.
@@ -240,6 +248,7 @@ class TMould : public TPersistent {
   void ReadDistributionSheet(const Worksheet& ws);
 
   double FDtSR = 0, FDtLR = 0, FDtLEFT = 0, FDtRIGHT = 0;
+  // FTstrip, FDmarks, FQpowder: strip time (s), oscillation-mark depth (mm), powder consumption index.
   double FTstrip = 0;
   double FDmarks = 0;
   double FQpowder = 0;

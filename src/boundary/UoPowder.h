@@ -14,6 +14,7 @@ class TPowder : public TPersistent {
   // CreatePowder. Also clears the library's last result code.
   explicit TPowder(TInitData* owner = nullptr);
 
+  // Identifier of the powder; the ...Pr fields are properties of the powder (Pr = prasek, powder).
   int IDpowder = 1;
   std::string NamePowder;
   double TliqvidusPr = 0;     // liquidus temperature of the powder, °C

@@ -121,6 +121,7 @@ struct TNozzleRecord {
   double Width500;  // spray width at 500 mm
   double Coef_S, Coef_C, Coef_T;
   double Leidenfrost;
+  // Correction factor of the coefficients (original spelling).
   double Corection;
   double LimitX;  // grid extent across the strand
   double LimitZ;  // grid extent along the strand
@@ -130,6 +131,7 @@ struct TNozzleRecord {
   // Characteristic columns: air pressure, water law flow = PFB * p^PF, air
   // law flow = AIRB * exp(p * AIR).
   std::array<double, 4> PressureAir;
+  // Koef_PF/PFB: pressure-flow law, Koef_AIR/AIRB: air-flow law coefficients per air-pressure column.
   std::array<double, 4> Koef_PF;
   std::array<double, 4> Koef_PFB;
   std::array<double, 4> Koef_AIR;
@@ -150,6 +152,7 @@ struct TRollerRecord {
   int RollerType;
   double HTC;
   double TempRoller;
+  // Ambient temperature (°C).
   double T_Amb;
   int Segment;  // segment number as the segment sheet counts it (mould -1)
 };
@@ -167,6 +170,7 @@ struct TNozzleRowRecord {
   double Z;
   double Distance;  // spray distance
   double Pitch;     // nozzle spacing across the face
+  // Eccentricity of the row (mm).
   double Excentric;
   int NumberNozzle;
   int Zone;  // 1-based cooling loop
@@ -187,6 +191,7 @@ inline constexpr double RowAmbientTemperature = 20;
 // ---- cooling loops ------------------------------------------------------
 
 struct TSecondaryRecord {
+  // Water and ambient temperature (°C).
   double Twater;
   double Tambient;
   double pwater;

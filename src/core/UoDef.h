@@ -34,26 +34,41 @@ class TSetting : public TPersistent {
   std::string DirActual;
   std::string DecSep = ",";
   bool SingleFileYes = true;
+  // RezyYes: "cuts yes" flag of the CONFIG sheet (cuts at ZvypRez).
   bool RezyYes = false;
+  // ZvypRez: positions of six cross-section cuts (rez = cut), CONFIG sheet.
   std::array<double, 6> ZvypRez{900, 2420, 7200, 14400, 20250, 22000};
+  // MaxMetDelka: largest metallurgical length (met. delka), mm, CONFIG sheet.
   double MaxMetDelka = 20000;
+  // DolniRadaYes: "lower row yes" flag of the CONFIG sheet.
   int DolniRadaYes = 0;
+  // CasAnimace: animation time (cas animace), CONFIG sheet.
   int CasAnimace = 5;
+  // AutoGrafHTC / MaxGrafHTC: automatic scale, or its top, of the coefficient chart (W/m2K).
   bool AutoGrafHTC = true;
   double MaxGrafHTC = 5000;
   std::string FileNameCSV;
+  // Kanal: trend channel (kanal) of each of the six chart slots.
   std::array<int, 6> Kanal{};
+  // Barva: colour (barva) of each chart slot.
   std::array<int, 6> Barva{};
+  // AutoKanal: automatic scale of each chart slot.
   std::array<bool, 6> AutoKanal{};
+  // AktivKanal: the chart slot is active (aktivni).
   std::array<bool, 6> AktivKanal{};
+  // SaveOkrajYes: "save edge yes" flag of the CONFIG sheet.
   bool SaveOkrajYes = false;
+  // TypRegulaceSekundar: kind (typ) of secondary-cooling control (regulace sekundaru), CONFIG sheet.
   int TypRegulaceSekundar = 2;
+  // OmezeneZobrazeni: "limited display" flag of the CONFIG sheet.
   bool OmezeneZobrazeni = false;
+  // TailouZobrazeni: "tail-out display" flag of the CONFIG sheet.
   bool TailouZobrazeni = false;
   // Start field of a calculation without a stored enthalpy field.
   TStartField StartField = TStartField::Steady;
 
   // Indexed accessors, index 1..6; other indices read 0/false and write nothing.
+  // Cut positions, chart channels, colours, auto-scale and active flags (Zvyp = of the computation, Rez = cut).
   double GetZvypRez(int i) const;
   void SetZvypRez(int i, double v);
   int GetKanal(int i) const;

@@ -100,6 +100,7 @@ class TInitData : public TPersistent {
 
   double Tminimal = 600;
   double Tmaximal = 1600;
+  // TCP ports and addresses of the data server and its client (Server/Client).
   int TCPportServer = 0;
   int TCPportClient = 0;
   std::string TCP_IPServer = "127.0.0.1";
@@ -115,6 +116,7 @@ class TInitData : public TPersistent {
   // GlobalStrand as two digits; a strand of 0 or less becomes 1 first.
   std::string StrGlobalStrand();
 
+  // Vo...: the model objects this global object owns (Vo = object reference); V...: other objects.
   Owned<THeat> VoHeat;
   Owned<TTCPHttpDaemonXLS> VTCPHttpDaemonXLS;
   Owned<TVirtualValues> VVirtualValues;

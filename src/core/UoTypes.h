@@ -7,6 +7,7 @@
 
 namespace sm {
 
+// T1Ddouble, T2Ddouble, T3Ddouble: 1-, 2- and 3-dimensional dynamic arrays of double.
 using T1Ddouble = std::vector<double>;
 using T2Ddouble = std::vector<T1Ddouble>;
 using T3Ddouble = std::vector<T2Ddouble>;

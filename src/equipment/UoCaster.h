@@ -46,6 +46,7 @@ class TCaster : public TPersistent {
   double FLength = 26000;
   double FEndRadius = 0;
   double FEndCage = 0;
+  // Blank thickness and its width range (mm).
   double Thicknessblank = 0;
   double Widthblankmin = 0;
   double Widthblankmax = 0;
@@ -56,6 +57,7 @@ class TCaster : public TPersistent {
   int NumberOfRollers_SR = 78;
   int NumberOfRollers_LR = 78;
   int NumberOfRollers_SIDE = 3;
+  // Number of breakout-prediction (BPS) thermocouples.
   int NUMBERTHERMOCOUPLEBPS = 0;
 
   // The segment list; null only when it could not be created.
@@ -77,6 +79,7 @@ class TCaster : public TPersistent {
   // slots reads otSmall / 0 and writes nothing.
   TOrderType GetSidePyrometers(int ix) const;
   void SetSidePyrometers(int ix, TOrderType value);
+  // Position of pyrometer ix along the strand (mm from the mould top; Pozition keeps the original spelling).
   double GetPozitionPyrometers(int ix) const;
   void SetPozitionPyrometers(int ix, double value);
   // All five slots to otSmall and position 0, whatever NumberPyrometers is.

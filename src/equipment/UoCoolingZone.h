@@ -20,8 +20,10 @@ namespace sm {
 // there, indexed by TSideType; positions in mm from the mould top, 0 and 0
 // where the loop has no row on the face.
 struct TLoopPlacement {
+  // COZmin/COZmax: start and end of the loop along the strand per face (COZ = cooling zone), mm.
   std::array<double, 3> COZmin{};
   std::array<double, 3> COZmax{};
+  // NuTrysek: number of nozzles (trysek) of the loop per face.
   std::array<int, 3> NuTrysek{};
 };
 
@@ -106,6 +108,7 @@ class TCoolingZone : public TPersistent {
   void StoreFlow(double x) { FFlow = x; }
   void StorePressureWater(double x) { FPressureWater = x; }
 
+  // Identifier of the loop.
   int IDzone = 0;
   std::string Experiment;
   int NExperiment = 0;
@@ -116,9 +119,11 @@ class TCoolingZone : public TPersistent {
   double DerivatePressure = 0;
   bool ByPressure = false;
   double PressureAir = 0;
+  // Ambient and water temperature of the loop (°C).
   double Tambient = 0;
   double Twater = 20;
   double Speed = 1.0;
+  // Correction factor of the loop's heat-transfer coefficients (original spelling).
   double Corection = 1.0;
   int NumberNozzles = 1;
   int NumberTypeNozzle = 1;
@@ -130,6 +135,7 @@ class TCoolingZone : public TPersistent {
   int ModeConversionPressures = 0;
   double PressurePerNozzle = 0;
   double FlowPerNozzle1 = 0, FlowPerNozzle2 = 0;
+  // Pressure and flow by the nozzle characteristic (Charakteristic keeps the original spelling).
   double PressurePerCharakteristic1 = 0, PressurePerCharakteristic2 = 0;
   double FlowPerCharakteristic1 = 0, FlowPerCharakteristic2 = 0;
   double PressurePerCharakteristic = 0;
@@ -138,8 +144,11 @@ class TCoolingZone : public TPersistent {
   double MinFlow = 0, MaxFlow = 0;
   double MinPressure = 0, MaxPressure = 0;
   double MinAirPressure = 0, MaxAirPressure = 0;
+  // Set-point flow from the host and from the model (DSM), l/min.
   double SetPointFlow = 0, SetPointFlowDSM = 0;
+  // Flows per kg of cast steel (perkg), l/kg.
   double Flowperkg = 0, SetPointFlowperkg = 0, SetPointFlowDSMperkg = 0;
+  // Pripustne: "admissible", the loop's operating point is within its limits.
   int Pripustne = 0;
   bool InitYes = false;
   int ErrorStatus = 0;
@@ -154,16 +163,22 @@ class TCoolingZone : public TPersistent {
   double D = 0, E = 0;                         // superheat and temperature parts
   double Weight1 = 0.6, Weight2 = 0.1, Weight3 = 0.3;
   double Beta = 0.5;
+  // Dorig: superheat factor of the dynamic rule; Tdefault: the superheat it refers to (K).
   double Dorig = 1.0;
   double Tdefault = 30;
   double delta = 0;
   double Eorig = 1.0;
+  // Dynamic rule: casting speed (vcast), its average and effective value, m/min.
   double vcast = 0, vcastavg = 1.2, vcasteff = 1.2;
+  // Dynamic rule: superheat (Tsuper), its average and effective value, K.
   double Tsuper = 0, Tsuperavg = 30, Tsupereff = 30;
+  // Dynamic rule: target surface temperature (°C).
   double Ttarget = 1000;
   double TCompute = 0;
+  // Dynamic rule: deviation of the surface temperature from the target (K).
   double Terror = 0;
   int iz1 = 0, iz2 = 0;
+  // radDSM, BetaDSM: kept with the dynamic rule (DSM = the model); not used by the calculation.
   int radDSM = 0;
   std::vector<double> BetaDSM = std::vector<double>(11, 0.0);
 

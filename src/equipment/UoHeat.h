@@ -46,19 +46,24 @@ class THeat : public TPersistent {
   double LadleTemperature = 1580;
   int OperationMode = 0;
   int CastingMode = 0;
+  // STR...: strand data from the host's strand block (operating mode, casting, close warning, closed).
   int STROperationMode = 1;
   int STRStrandCasting = 1;
   int STRCloseWarning = 0;
   int STRCloseStrand = 0;
+  // DRV...: drive data: strand and tail-out length measured by the drives (mm), drive casting speed (m/min).
   double DRVStrandLength = 0;
   double DRVTailoutLength = 0;
   double DRVCastingSpeed = 0.8;
+  // FIDPREHRATI: identifier of the superheat (prehrati) setting; kept, not used by the calculation.
   int FIDPREHRATI = 0;
+  // FIDPRASEK, FPRASEK: identifier and name of the casting powder (prasek); kept with the heat.
   int FIDPRASEK = 0;
   std::string FPRASEK;
   // Superheat points and the casting speeds belonging to them.
   std::array<double, 3> Tprehrati{};
   std::array<double, 3> Vprehrati{};
+  // Vminus, Vplus: speed offsets kept with the superheat table; not used by the calculation.
   double Vminus = 0;
   double Vplus = 0;
   // Per segment slot.
@@ -68,6 +73,7 @@ class THeat : public TPersistent {
   // P0 .. P19 of the dynamic cooling rule.
   std::array<double, 20> Parameters{};
 
+  // Sequence number (FSeqence keeps the original spelling).
   int Sequence() const { return FSeqence; }
   void SetSequence(int v);
 
@@ -77,6 +83,7 @@ class THeat : public TPersistent {
 
   void NewHeat(int iHeat);
   void FinishHeat();
+  // A new sequence numbered iSequnce begins.
   void NewSequence(int iSequnce);
   void FinishSequence();
 

@@ -87,6 +87,7 @@ class TNozzle : public TPersistent {
   // Characteristic columns j = 0..3 (other j read 0, writes are ignored).
   double GetPressureAir(int j) const;
   void SetPressureAir(int j, double v);
+  // Koef: coefficient; PF/PFB: pressure-flow law, AIR/AIRB: air-flow law, per air-pressure column j.
   double GetKoef_PF(int j) const;
   void SetKoef_PF(int j, double v);
   double GetKoef_PFB(int j) const;
@@ -159,8 +160,10 @@ class TNozzle : public TPersistent {
   void EmptyGrid();
   void GrowTemperatureTable(int k);
 
+  // FCislaExperimentu: experiment numbers (cisla experimentu) of the measured data.
   std::array<int, 4> FCislaExperimentu{};
   std::array<double, NumColumns> FPressureAir{};
+  // Characteristic coefficients per air-pressure column (see GetKoef_PF).
   std::array<double, NumColumns> FKoef_PF{0.5, 0, 0, 0};
   std::array<double, NumColumns> FKoef_PFB{};
   std::array<double, NumColumns> FKoef_AIR{};
@@ -174,13 +177,16 @@ class TNozzle : public TPersistent {
   // Grids [NX][NZ], stored row by row (index i * NZ + k).
   std::vector<double> zv;
   std::vector<double> htc;
+  // Fsuma: integral (suma) of the spray distribution; FW: its normalising weight.
   double Fsuma = 0;
   double FW = 0;
 
+  // LenOfTeplot: capacity of the position/temperature (XT/Teploty) tables.
   int LenOfTeplot = 10;
   std::vector<double> FXT;
   std::vector<double> FTeploty;
 
+  // Spray angles of the last InitCalculation (ang_U: the widened downstream side).
   double ang = 0, ang_U = 0;
   double b_h = 0, w_h = 0;
   std::array<double, 2> mu{0, 0};

@@ -14,12 +14,15 @@ class TRTPID : public TPersistent {
   explicit TRTPID(TInitData* owner = nullptr);
 
   void RTResetErrorTerms();
+  // ptype positional/incremental, setpnt set point, steadstat steady state, prop/integ/deriv gains,
+  // lowclmp/highclmp/rateclmp clamps, sampleper sampling period, filterconst filter constant.
   void RTSetPIDParameters(int ptype, double setpnt, double steadstat, double prop, double integ, double deriv,
                           double lowclmp, double highclmp, double rateclmp, double sampleper, double filterconst);
   // One step of the controller. The positional form returns the output, the
   // incremental form the change the caller adds to its actuator value.
   double RTCalcPID(double currentval, double setpnt);
 
+  // Steady-state output, output clamps (high/low), rate clamp and measured-value filter.
   double steadystate() const { return Fsteadystate; }
   void steadystate(double v) { Fsteadystate = v; }
   double highclamp() const { return Fhighclamp; }
@@ -53,6 +56,7 @@ class TRTPID : public TPersistent {
   double PositionalStep(double currentval, double setpnt);
   double IncrementalStep(double currentval, double setpnt);
 
+  // Controller state: previous and new error, last errors e1..e3, error sum, set point, sampling period.
   double Folderror = 0;
   double Fnewerror = 0;
   double Fe1 = 0, Fe2 = 0, Fe3 = 0;
@@ -60,10 +64,12 @@ class TRTPID : public TPersistent {
   double Fsteadystate = 0;
   double Fsetpoint = 0;
   double Fsampleperiod = 0;
+  // Proportional, integral and derivative gains.
   double Fkp = 0, Fki = 0, Fkd = 0;
   double Fhighclamp = 0, Flowclamp = 0;
   double Frateclamp = 0;
   double Fmvfilter = 0;
+  // Last filtered measured value (mv) and last output.
   double Flastmv = 0;
   double FlastPIDValue = 0;
   int FPIDType = 0;

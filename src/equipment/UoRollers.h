@@ -42,6 +42,7 @@ class TRoller : public TPersistent {
   void EvalueQflow();
 
  private:
+  // Cooling-water flow of the roller (l/min).
   double FQFlow = 0;
   double FHTCOut = 0;  // not used
 };

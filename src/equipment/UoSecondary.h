@@ -56,6 +56,7 @@ class TSecondaryCooling : public TPersistent {
   double FlowTotal() const { return FFlowTotal; }
   void SetFlowTotal(double x);  // a negative value is stored as 0
   double pwater() const { return Fpwater; }
+  // Supply water pressure (bar); ambient and water temperature (°C).
   void Setpwater(double x);
   double Tambient() const { return FTambient; }
   void SetTambient(double x);
@@ -88,15 +89,20 @@ class TSecondaryCooling : public TPersistent {
   void SetCurveFromXLS(Workbook& xls, int Curve, int NuList);
   void GetCurveFromXLS(Workbook& xls, int Curve, int NuList);
 
+  // Radiace...: radiation settings: on, emissivity, ambient (Tokoli) and surface (Tpovrch) temperature, °C.
   bool RadiaceYes = true;
   double RadiaceEmisivita = 0.8;
   double RadiaceTokoli = 30;
   double RadiaceTpovrch = 1000;
+  // NuChladiciKrivka, NazevChladiciKrivka: number and name of the active cooling curve (chladici krivka).
   int NuChladiciKrivka = 0;
   std::string NazevChladiciKrivka;
+  // Intenzita: cooling intensity (stored in the secondary-cooling sheet).
   double Intenzita = 0;
   int ErrorStatus = 0;
+  // FBPID: the two PID controllers of the secondary cooling.
   std::array<TRTPID, 2> FBPID;
+  // FChC_...: the cooling curves (ChC): casting speeds, flows, and the per-loop flow minimum and maximum.
   std::array<double, 120> FChC_V{};
   std::array<double, 120> FChC_Flow{};
   std::array<double, MaxCoolingZones> FChC_Min{};
@@ -121,6 +127,7 @@ class TSecondaryCooling : public TPersistent {
 
   int FLenOfCircle = 0;
   int FActiveCircle = 0;
+  // FNcircle: number of loops (circle = cooling loop); Fpwater: supply water pressure (bar).
   int FNcircle = 0;
   double FFlowTotal = 0;
   double Fpwater = 0;

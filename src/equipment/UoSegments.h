@@ -33,6 +33,7 @@ class TSegments : public TPersistent {
   void SetEndSegment(int ix, double v) { Set(FEndSegment, ix, v); }
   std::string GetNameSegment(int ix) const;
   void SetNameSegment(int ix, const std::string& v);
+  // Sirka: width; width of the strand at the start and the end of segment ix (mm).
   double GetSirkaSegStart(int ix) const { return Get(FWidthSegStart, ix); }
   void SetSirkaSegStart(int ix, double v) { Set(FWidthSegStart, ix, v); }
   double GetSirkaSegEnd(int ix) const { return Get(FWidthSegEnd, ix); }
@@ -70,6 +71,7 @@ class TSegments : public TPersistent {
   int GlobalStrand() const;
   int GlobalThickness() const;
 
+  // Number of segments; FNameSgm: segment names (Sgm = segment).
   int FNSegments = 0;
   Values FStartSegment{};
   Values FEndSegment{};

@@ -142,6 +142,7 @@ class TTemperatureFile : public TPersistent {
   DynDoubleArray Temperature_CH;    // [nh][nz], width centre line
   // Flat copies, element (i, j, k) at (i*nh + j)*nz + k.
   std::unique_ptr<double[]> TemperatureBLOB;
+  // Flat copy of the enthalpies (Entalphi = enthalpy), J/m3.
   std::unique_ptr<double[]> EntalphiBLOB;
   int iDimBLOB = 0;  // bytes of each blob
   std::vector<double> Erezy;  // [nz+1] heat content per slice
@@ -154,6 +155,7 @@ class TTemperatureFile : public TPersistent {
 
   // Entalpie[i, j, k]: no range check.
   double GetEntalpie(int i, int j, int k) const { return EntAt(i, j, k); }
+  // Entalpie: enthalpy at node (i, j, k).
   void SetEntalpie(int i, int j, int k, double v) { EntAt(i, j, k) = v; }
 
   // Takes over a published field: nw*nh*nz temperatures and enthalpies in the
@@ -162,15 +164,25 @@ class TTemperatureFile : public TPersistent {
 
   // ---- layout tables ----------------------------------------------------
   ITable Hranice{};  // segment borders, length nodes; [0] = 0
+  // HraniceC_...: cooling-zone borders (hranice) per face, with their length nodes.
   BorderTable HraniceC_SR{}, HraniceC_LR{}, HraniceC_Side{};
+  // Number of cooling-zone borders per face.
   int NuHraniceC_SR = 0, NuHraniceC_LR = 0, NuHraniceC_SIDE = 0;
+  // Start and end of each cooling zone along the strand per face (mm).
   Table COZmin_SR{}, COZmax_SR{}, COZmin_LR{}, COZmax_LR{}, COZmin_SIDE{}, COZmax_SIDE{};
+  // NuTrysek_...: number of nozzles (trysek) of each zone per face.
   ITable NuTrysek_SR{}, NuTrysek_LR{}, NuTrysek_SIDE{};
+  // Nozzles of each zone over all faces (the narrow face counted twice).
   ITable NuTrysek{};
+  // TyTrysek_...: the nozzle types (typy trysek) of each zone per face.
   TypeTable TyTrysek_SR{}, TyTrysek_LR{}, TyTrysek_SIDE{};
+  // NuTyTrysek_...: number of nozzles of each of those types.
   TypeTable NuTyTrysek_SR{}, NuTyTrysek_LR{}, NuTyTrysek_SIDE{};
+  // NuRuznychTyTrysek_...: number of different nozzle types (ruznych typu) of each zone per face.
   ITable NuRuznychTyTrysek_SR{}, NuRuznychTyTrysek_LR{}, NuRuznychTyTrysek_SIDE{};
+  // Length node of the unbending point (Fi = index, Pozition = position).
   int FiPozitionUnBending = 0;
+  // Length node of the end of the cage.
   int FiPozitionEndCage = 0;
 
   // ---- results ----------------------------------------------------------
@@ -178,6 +190,8 @@ class TTemperatureFile : public TPersistent {
   Table SegmentShell_SR{}, SegmentShell_LR{}, SegmentShell_Side{};
   Table CoolingSurfaceTemperature_SR{}, CoolingSurfaceTemperature_LR{}, CoolingSurfaceTemperature_Side{};
   Table CoolingShell_SR{}, CoolingShell_LR{}, CoolingShell_Side{};
+  // Per segment: Esuma heat content, QSegment heat removed, Tekutalik / Tekuta liquid share (%) above
+  // liquidus / solidus, Tprumerna mean temperature (prumerna = mean), STprumerna its mean deviation.
   Table Esuma{}, QSegment{}, Tekutalik{}, Tekuta{}, Tprumerna{}, STprumerna{};
   Table TemperatureEnd{}, TemperatureFall{}, TemperatureGrad{}, TemperatureProfile{}, HeatLost{};
   Table G_Flow{};
@@ -186,6 +200,7 @@ class TTemperatureFile : public TPersistent {
   double Tmax = 600, Tmin = 1600;
   double MetallurgicalLengthMax = 0, LiquidPoolLengthMax = 0;
   double MetallurgicalLengthCenter = 0, LiquidPoolLengthCenter = 0;
+  // Solidification constant and the longest solidification time (cas tuhnuti), s.
   double SolidificationConst = 0, CasTuhnutiMax = 0;
   // The strand leaves the machine with a liquid core: 1 when the last
   // analysis found a column not yet solid at the end of the machine (the
@@ -193,6 +208,7 @@ class TTemperatureFile : public TPersistent {
   // the machine, -1 before the first analysis of the field.
   int LiquidAtMachineEnd = -1;
   double LimitLiquidLengthMin = 15000;
+  // Largest admissible metallurgical length (mm).
   double LimitMetalurgicalLengthMax = 21000;
   double LimitSurfaceTemperatureUnBendingMin = 850, LimitSurfaceTemperatureUnBendingMax = 900;
   double LimitSurfaceTemperatureEndCageMin = 700, LimitSurfaceTemperatureEndCageMax = 750;
@@ -200,13 +216,17 @@ class TTemperatureFile : public TPersistent {
   double SurfaceTemperatureUnBending = 0, SurfaceTemperatureEndCage = 0;
   double ErrorSurfaceTemperatureUnBending = 0, ErrorSurfaceTemperatureEndCage = 0;
   double G_CastingSpeed = 0;
+  // TeplotniRozdil: change of the control temperature since the last output step (K).
   double TeplotniRozdil = 0;
+  // cislovypoctu: number of analyses done (cislo vypoctu = computation number).
   int cislovypoctu = 0;
   std::string FileName;
+  // FileNameVysledky: name of the results (vysledky) file.
   std::string FileNameVysledky;
   bool FileRead = false;  // a text field file has been read
   int MinIZ() const { return FMinIZ; }
   int MaxIZ() const { return FMaxIZ; }
+  // Length-node range of the last analysis; MaxIZZmena: last node changed (zmena = change).
   int MaxIZZmena() const { return FMaxIZZmena; }
 
   // ---- pyrometers (index clamped to 0 .. NumberPyrometers and the 5 slots)
@@ -252,17 +272,20 @@ class TTemperatureFile : public TPersistent {
   // ---- analysis ---------------------------------------------------------
   void Analyza();
   void Analyza(const TFlowInputs& in);
+  // NajdiIzoCary: find the isolines (solidus and liquidus fronts).
   void NajdiIzoCary();
   void NajdiIzoCary(const TIsolineInputs& in);
 
   // ---- blobs and files --------------------------------------------------
   void MoveBLOB();
+  // WriteEntalphiBLOB / ReadEntalphiBLOB: store / restore the enthalpy restart file.
   void WriteEntalphiBLOB();
   void ReadEntalphiBLOB(double iEnt);
   void InitEnt(double iEnt);
   void WriteTemperatureBLOB();
   void WriteFileTXT();
   void WriteFileTXT(double castLength, double castTime, double dw, double dh, double dz);
+  // WriteFileEntalpie: dump the enthalpy field as text.
   void WriteFileEntalpie();
   void WriteFileCSV();
   void ReadFile();
@@ -352,6 +375,7 @@ class TTemperatureFile : public TPersistent {
   std::array<double, MaxPyrometers> FMeasurePyrometer{};
   std::array<double, MaxPyrometers> FCalculatePyrometer{};
   std::array<double, MaxPyrometers> FErrorPyrometer{};
+  // First, last and last changed length node of the analysis.
   int FMinIZ = 0, FMaxIZ = 0, FMaxIZZmena = 0;
 };
 

@@ -71,6 +71,7 @@ struct TPanelGeometry {
   double XOf(double z) const { return PlotLeft + (z - ZMin) / (ZMax - ZMin) * (PlotRight - PlotLeft); }
 };
 
+// TFTemp02: the temperature panel (form 02 of the temperature views).
 class TFTemp02 {
  public:
   static constexpr int Levels = 14;

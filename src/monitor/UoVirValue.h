@@ -45,8 +45,10 @@ struct TiVirValue {
   std::string FUnit;
   std::string ShortName;
   std::string Group;
+  // Typ: kind (typ) of the channel value; 1 is the date-time, written as a date.
   int Typ = 3;
   double Minimum = 0, Maximum = 0;
+  // Decimals and field width of the value in the trend file.
   int Ndec = 0, Nwidth = 0;
   double Standard = 0;
   double L_From = 0, L_To = 0;
@@ -62,6 +64,7 @@ inline constexpr int DateTime = 0;
 inline constexpr int CompTime = 2;
 inline constexpr int Heat = 8;
 inline constexpr int Speed = 10;
+// Superheat channel (Tsuper).
 inline constexpr int Tsuper = 569;
 inline constexpr int TimeResidence = 572;
 inline constexpr int LoopBlocks = 576;  // 13 blocks of 23 channels

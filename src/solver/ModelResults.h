@@ -84,6 +84,7 @@ struct TResults {
   double Tmin = 0, Tmax = 0;                  // °C
   double MetallurgicalLengthMax = 0, LiquidPoolLengthMax = 0;        // mm
   double MetallurgicalLengthCenter = 0, LiquidPoolLengthCenter = 0;  // mm
+  // Solidification constant and longest solidification time (cas tuhnuti), s.
   double SolidificationConst = 0, CasTuhnutiMax = 0;
   int LiquidAtMachineEnd = -1;  // 1 liquid core at the machine end, 0 solid inside, -1 not analysed
   double SurfaceTemperatureUnBending = 0, SurfaceTemperatureEndCage = 0;            // °C
@@ -91,6 +92,8 @@ struct TResults {
   // Per segment border.
   Table SegmentSurfaceTemperature_SR{}, SegmentSurfaceTemperature_LR{}, SegmentSurfaceTemperature_Side{};
   Table SegmentShell_SR{}, SegmentShell_LR{}, SegmentShell_Side{};
+  // Per segment border: liquid share (%) above solidus (Tekuta) and liquidus (Tekutalik), mean
+  // temperature (Tprumerna) and its mean deviation (STprumerna), heat content (Esuma), heat removed (QSegment).
   Table Tekuta{}, Tekutalik{}, Tprumerna{}, STprumerna{}, Esuma{}, QSegment{};
   // Per cooling-zone border of each face.
   Table CoolingSurfaceTemperature_SR{}, CoolingSurfaceTemperature_LR{}, CoolingSurfaceTemperature_Side{};

@@ -92,6 +92,7 @@ class TModelPeers : public TCalculationPeers {
   void Publish() override;
   void PassesEnded() override;
 
+  // Steel properties (Vl = vlastnost, property; Hustota = density) from the owner's steel.
   double GetVlCapacity(double t) override;
   double GetVlConductivity(double t) override;
   double GetVlHustota(double t) override;

@@ -66,6 +66,7 @@ struct TProcessData {
   int OperationMode = 0;
   double CastSpeed = 0;        // m/min
   double TCast = 0;            // °C
+  // Liquidus and solidus (°C).
   double Tlikvidus = 0, Tsolidus = 0;
   double LatentHeat = 0;       // J/kg
   double Tokoli = 0;           // ambient temperature of the secondary cooling
@@ -129,6 +130,7 @@ class TCalculationPeers {
   // kg/m3, enthalpy J/kg); on the host's thread with the model mutex held
   // (preparation, change of steel).
   virtual double GetVlCapacity(double t) = 0;
+  // GetVl...: steel property (vlastnost) at t: conductivity, density (hustota), enthalpy.
   virtual double GetVlConductivity(double t) = 0;
   virtual double GetVlHustota(double t) = 0;
   virtual double GetVlEntalphy(double t) = 0;
@@ -148,6 +150,7 @@ class TCalculationPeers {
   // Makes a published field the field the analysis works on; may exchange
   // its buffers (the hand-off allows it) instead of copying them.
   virtual void TakeField(TPublishedField& f) = 0;
+  // Stores the control-temperature change (rozdil) with the field.
   virtual void SetTemperatureDifference(double rozdil) = 0;
   virtual void Analyse() = 0;        // Analyza
   virtual void FindIsolines() = 0;   // NajdiIzoCary
@@ -192,22 +195,30 @@ class TKontiModel : public TPersistent {
   std::atomic<double> TailLength{0};
   std::atomic<bool> DBYes{false};
   std::atomic<bool> TailYes{false};
+  // Rozdil: change (rozdil) of the control temperature between two output steps (K).
   std::atomic<double> Rozdil{1600};
+  // vps: casting speed in m/s used by the step (vmpm / 60).
   std::atomic<double> vps{0};
+  // EPnula: enthalpy of the cast steel at the inlet (E at node 0), J/m3.
   std::atomic<double> EPnula{0};
+  // konec: "end", the loop stops.
   std::atomic<bool> konec{false};
   // False while the loop runs, true once it has ended.
   std::atomic<bool> CalculationFinished{false};
+  // iVlastnosti: column of the property (vlastnosti) tables in use.
   int iVlastnosti = 0;
+  // FEndMould: end of the mould (kept; not used by the calculation).
   int FEndMould = 0;
   // Calculation thread only (readable once it has ended).
   int OldOperationMode = -1;
+  // Drive length increments of the last output step (mm).
   double DrvLength = 0, DrvTailOut = 0;
   int iStepW = 1;
 
   // Per-degree property tables, column iVlastnosti. Written by StartVypoctu
   // and ZmenaMaterialu under the tables' own lock.
   using Table = std::array<std::array<double, 2>, PropertyRows>;
+  // EPOLE0, KPOLE0, CPOLE0, RPOLE0: enthalpy, conductivity, capacity and density tables (pole = array).
   Table EPOLE0{}, KPOLE0{}, CPOLE0{}, RPOLE0{};
 
   // ---- operations ---------------------------------------------------------
@@ -256,6 +267,7 @@ class TKontiModel : public TPersistent {
   // Field access while the loop is not running; 1-based indices as the
   // calculation numbers its nodes (k = 0 is the inlet, at the cast temperature).
   double TTT(int i, int j, int k) const;
+  // EEE: enthalpy at node (i, j, k) (TTT: the temperature).
   double EEE(int i, int j, int k) const;
   TStepKernel& Kernel() { return kernel_; }
   const TStepKernel& Kernel() const { return kernel_; }
@@ -304,6 +316,7 @@ class TKontiModel : public TPersistent {
   HighResCounter counter_;
   std::mutex tablesMutex_;
   std::atomic<bool> tablesChanged_{false};
+  // Drive lengths and caster length from the last pass (mm).
   std::atomic<double> drvStrandIn_{0}, drvTailoutIn_{0}, casterLengthIn_{0};
   TStrandFacts facts_;
   double fixedElapsed_ = -1;

@@ -72,6 +72,7 @@ class ToSteel : public TPersistent {
   std::string FGrade = "C15";
   std::string FSTANDARD = "ISO";
   TQuality FQuality = TQuality::none;
+  // Liquidus and solidus temperatures (°C; Likvidus keeps the original spelling).
   double FTLikvidus = 1536.0;
   double FTsolidus = 1480.0;
   double FTLikvidusIDS = 0;       // row marked "LIQ" of the last property text
@@ -88,6 +89,7 @@ class ToSteel : public TPersistent {
   double FC = 0, FSi = 0, FMn = 0, FP = 0, FS = 0, FNi = 0, FCu = 0, FCr = 0, FAl = 0, FMo = 0, FN = 0, FNb = 0,
          FTi = 0, FV = 0, FCa = 0, FB = 0, FO = 0, FH = 0, Fco = 0;
 
+  // FNuTabul: number of the property table (tabulka).
   int FNuTabul = 0;
   std::string FFileName;             // property file read by ReadIDS
   std::vector<std::string> IDSList;  // lines of the last text read by ReadIDSStringS
@@ -116,6 +118,7 @@ class ToSteel : public TPersistent {
   // The rows as read from the last property text (row 0 synthetic for the
   // string reader, unused for the file reader), ascending in temperature.
   T1Ddouble IDSt, IDSh, IDSc, IDSk, IDSd, IDScont, IDSalfa, IDSV;
+  // IDSzn: event code of each property row; IDSSign its sign text; nIDS: number of rows.
   std::vector<int> IDSzn;
   std::vector<std::string> IDSSign;
   int nIDS = 0;
@@ -129,6 +132,7 @@ class ToSteel : public TPersistent {
   // liquidus; stored in FTsolidus.
   double GetTSolidus();
   TQuality GetQuality();
+  // Cekvivalent: carbon equivalent of the composition.
   double GetCekvivalent() const;
   // Latent heat from the actual composition, J/kg.
   double Get_Latentni() const;
@@ -143,6 +147,7 @@ class ToSteel : public TPersistent {
   // --- formula properties (liquidus and solidus recomputed on each call)
   double Get_Density(double t);
   double Get_Conductivity(double t);
+  // Get_Kapacita / Get_Entalpie: heat capacity (J/kgK) and enthalpy (J/kg) at temperature.
   double Get_Kapacita(double t);
   double Get_Entalpie(double tx);
 
@@ -158,6 +163,7 @@ class ToSteel : public TPersistent {
 
   // The table when FIDSyes and the table has rows, else the formula.
   double GetVlCapacity(double t);
+  // GetVl...: property (vlastnost) at t: conductivity, density (hustota), enthalpy (entalphy).
   double GetVlConductivity(double t);
   double GetVlHustota(double t);
   double GetVlEntalphy(double t);
@@ -169,6 +175,7 @@ class ToSteel : public TPersistent {
   // read gives 0 (empty text) and a write is ignored.
   double GetTemperature(int i) const;
   void SetTemperature(int i, double v);
+  // Enthalpy (Entalphy) row i of the property table.
   double GetEntalphy(int i) const;
   void SetEntalphy(int i, double v);
   double GetCapacity(int i) const;
@@ -185,6 +192,7 @@ class ToSteel : public TPersistent {
   void SetViscosity(int i, double v);
   std::string GetSign(int i) const;
   void SetSign(int i, const std::string& v);
+  // Zn: event code of property row i.
   int GetZn(int i) const;
   void SetZn(int i, int v);
 
@@ -256,6 +264,7 @@ class ToSteel : public TPersistent {
 
  private:
   double Lookup(const T1Ddouble& p, double t) const noexcept;
+  // KapacitaAt: heat capacity (kapacita) at t for liquidus tl and solidus ts.
   double KapacitaAt(double t, double tl, double ts) const;
   void ZeroCompositionAndLimits();
   void SetDefaultIdentity();

@@ -26,11 +26,13 @@ class ToSteelGrade : public TPersistent {
   std::string FDESCRIPTION_ENG;
   std::string FDESCRIPTION_LOC;
   TQuality FQuality = TQuality::none;
+  // Liquidus and solidus (°C).
   double FTLikvidus = 1536.0;
   double FTsolidus = 1480.0;
   double FDensity = 0;
   double FLatentHeat = 267900.0;  // J/kg
   int FPracticeCode = 0;
+  // Carbon equivalent.
   double FCekvivalent = 0;
 
   // Composition, wt%.
