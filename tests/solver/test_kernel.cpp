@@ -268,7 +268,8 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
                                            {7, Path::Avx512}, {7, Path::Avx2}};
   for (const auto& [threads, path] : variants) {
     if (!TStepKernel::Supported(path)) {
-      if (missing.find(name(path)) == std::string::npos) missing += std::string(missing.empty() ? "" : ", ") + name(path);
+      if (missing.find(name(path)) == std::string::npos)
+        missing += std::string(missing.empty() ? "" : ", ") + name(path);
       continue;
     }
     SCOPED_TRACE(testing::Message() << threads << " thread(s), " << name(path));
