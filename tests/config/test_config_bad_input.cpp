@@ -18,6 +18,7 @@
 #include "boundary/UoMould.h"
 #include "config/UoBuiltinCaster.h"
 #include "config/UoInputData.h"
+#include "core/UoLog.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoNozzleLayout.h"
 #include "equipment/UoNozzles.h"
@@ -334,6 +335,7 @@ TEST(ConfigBadInput, DamagedAndOversizedWorkbooksThroughTheExport) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(SmInit(0, 1, 0), 0);
     std::filesystem::remove(copy);
+    eventlog::ResetRepeatMemory();  // each case's lines, even where the last case ended on the same text
     std::ofstream(file, std::ios::binary) << c.make(builtin);
     const size_t from = smtest::LogLines().size();
     EXPECT_EQ(smtest::InputData(file), c.code);
