@@ -461,6 +461,13 @@ TStepKernel::VectorPath TStepKernel::ActivePath() const {
   return VectorPath::None;
 }
 
+std::size_t TStepKernel::VectorNodes(VectorPath p) const {
+  if (p == VectorPath::None) return 0;
+  std::size_t n = 0;
+  for (const Block& blk : blocks_) n += blk.vectorNodes[static_cast<std::size_t>(p)];
+  return n;
+}
+
 void TStepKernel::Step(const TKernelInputs& in) {
   if (!Configured() || blocks_.empty()) return;
   const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
@@ -508,6 +515,7 @@ void TStepKernel::PrePass(int b, const TKernelInputs& in) {
 void TStepKernel::Sweep(int b, const TKernelInputs& in) {
   Block& blk = blocks_[static_cast<std::size_t>(b)];
   blk.tmin = std::numeric_limits<double>::infinity();
+  blk.vectorNodes = {};
   for (int i = 0; i < nw_; ++i) {
     const bool side = i == nw_ - 1;
     for (int j = 0; j < nh_; ++j) {
@@ -1179,6 +1187,7 @@ void TStepKernel::Row(Block& blk, int b, int i, int j, const TKernelInputs& in) 
   int k = k0 + 1;
 #ifdef SM_STEP_AVX2
   const VectorPath path = tab.Monotone() ? ActivePath() : VectorPath::None;
+  const int kScalar = k;
 #ifdef SM_STEP_AVX512
   if (path == VectorPath::Avx512 && k1 - 1 - k >= 8) k = RowAvx512<Upper, Lower, Side>(tab, r, k, k1 - 1, fzPrev);
 #endif
@@ -1193,6 +1202,7 @@ void TStepKernel::Row(Block& blk, int b, int i, int j, const TKernelInputs& in) 
     }
     k = RowAvx2<Upper, Lower, Side>(tab, r, k, k1 - 1, fzPrev, alpha);
   }
+  blk.vectorNodes[static_cast<std::size_t>(path)] += static_cast<std::size_t>(k - kScalar);
 #endif
   for (; k < k1 - 1; ++k) fzPrev = -Cell<Upper, Lower, Side, false, ZInner>(tab, r, k, fzPrev, fzEnd);
   if (k1 - 1 > k0) EdgeCell<Upper, Lower, Side>(tab, r, k1 - 1, k1, nz, fzPrev, fzEnd);

@@ -246,6 +246,9 @@ class TStepKernel {
   VectorPath ActivePath() const;
   void SetVectorised(bool on) { vectorPath_ = on ? VectorPath::Avx512 : VectorPath::None; }
   bool Vectorised() const { return ActivePath() != VectorPath::None; }
+  // Nodes the last step moved with the instructions of vector path p (rows
+  // too short for a vector, end slices and block ends go without one).
+  std::size_t VectorNodes(VectorPath p) const;
 
   // The lowest temperature the strand is taken to reach (the library's
   // Tminimal). The stability bound covers every temperature from the lower
@@ -275,6 +278,7 @@ class TStepKernel {
     std::vector<double> fy;       // [k1-k0]: minus the flux of the face towards j-1
     std::vector<double> alpha[3]; // [k1-k0]: surface coefficients of the upper, lower, narrow face
     double tmin = 0;              // lowest new temperature
+    std::array<std::size_t, 3> vectorNodes{};  // nodes moved per VectorPath in the last sweep
   };
   void PrePass(int b, const TKernelInputs& in);
   void Sweep(int b, const TKernelInputs& in);

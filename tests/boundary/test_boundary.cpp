@@ -298,6 +298,50 @@ TEST_F(Boundary, RollersImposeTheirHeatFlowOverTheSliceUnderThem) {
   for (int k = 5; k < 11; ++k) EXPECT_EQ(bc->Qtok[LR](k, 0), 0) << k;
 }
 
+TEST_F(Boundary, ARollerBetweenNodesTakesTheSliceItsOffsetTruncatesTo) {
+  // Slice k sits at Z = 100 + 25 k. Each roller lies between two slices where
+  // truncation toward zero, rounding half to even and flooring disagree.
+  bc->Execute();
+  const THTCFace without = bc->Qtok[SR];
+
+  struct Case {
+    double z;
+    int slice;
+  };
+  const std::vector<Case> cases = {
+      {85.0, 0},    // -0.6 slices: toward zero, not down to -1 nor off the strand
+      {190.0, 3},   // 3.6: rounding would give 4
+      {237.5, 5},   // 5.5: half to even would give 6
+      {297.5, 7},   // 7.9
+  };
+  std::vector<TRoller*> laid;
+  for (const Case& c : cases) {
+    TRoller* r = rollers->Add(TSideType::SmallR);
+    r->Z = c.z, r->Diameter = 200, r->Length = 1000, r->TempRoller = 127, r->T_Amb = 27;
+    laid.push_back(r);
+  }
+  bc->Execute();
+
+  // The flux row of a slice, one string per slice so that a misplaced roller
+  // reads as one failure.
+  auto row = [&](const THTCFace& q, int k) {
+    std::string s;
+    char buf[32];
+    for (int i = 0; i < slab->nw; ++i) {
+      std::snprintf(buf, sizeof buf, "%.17g ", q(k, i));
+      s += buf;
+    }
+    return s;
+  };
+  const double area = 25.0 / 1000 * 500.0 / 1000;
+  THTCFace expected = without;
+  for (size_t n = 0; n < cases.size(); ++n) {
+    ASSERT_GT(laid[n]->QFlow(), 0) << cases[n].z;
+    for (int i = 0; i < slab->nw; ++i) expected(cases[n].slice, i) = laid[n]->QFlow() / area;
+  }
+  for (int k = 0; k < slab->nz; ++k) EXPECT_EQ(row(bc->Qtok[SR], k), row(expected, k)) << "slice " << k;
+}
+
 // ------------------------------------------------------------------- mould
 
 TEST_F(Boundary, MouldDistributionLongerThanTheStrandIsCopiedUpToItsEnd) {

@@ -1,5 +1,6 @@
 #include "ConfigFixture.h"
 
+#include "LSmDSMX.h"
 #include "boundary/UoMould.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoNozzleLayout.h"
@@ -19,6 +20,12 @@ std::unique_ptr<TInitData> MakeModel() {
   init->GetDirectory();
   init->CreateObjets();
   return init;
+}
+
+int InputData(const std::filesystem::path& file) {
+  const std::string s = file.string();
+  const std::u16string w(s.begin(), s.end());
+  return SmInputData(reinterpret_cast<const SM_CHAR16*>(w.c_str()));
 }
 
 std::vector<std::string> ErrorLines() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ namespace smtest {
 // A global object with every model object created, its log in the
 // project directory of the test.
 std::unique_ptr<sm::TInitData> MakeModel();
+
+// SmInputData on a file (ASCII paths, as the tests use).
+int InputData(const std::filesystem::path& file);
 
 // Log lines that carry an error ("[E").
 std::vector<std::string> ErrorLines();

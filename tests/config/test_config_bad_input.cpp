@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "ConfigFixture.h"
+#include "LSmDSMX.h"
 #include "boundary/UoMould.h"
 #include "config/UoBuiltinCaster.h"
 #include "config/UoInputData.h"
+#include "core/UoLog.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoNozzleLayout.h"
 #include "equipment/UoNozzles.h"
@@ -57,6 +59,12 @@ struct Case {
   // Turns the workbook of the built-in caster into the fixture.
   std::function<std::string(const std::string& builtin)> make;
   bool readsThrough;  // InitXLSXYes after reading
+  // What a host sees from SmInputData: the code, and the warning and error
+  // lines of the log (each given text starts one of them; no other warning
+  // or error comes). A workbook that does not read through loads the
+  // built-in caster.
+  int code;
+  std::vector<std::string> log;
   // Checks the objects read (`got`) against the built-in caster (`ref`).
   std::function<void(TInitData& got, TInitData& ref)> check;
 };
@@ -74,12 +82,13 @@ TRoller& Roller(TInitData& m, int i, TSideType s) { return *m.VoRollers->GeTRoll
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"not a zip file", [](const std::string&) { return std::string("PK\x03\x04 this is no workbook at all"); },
-       false,
+       false, 115, {"[E115] Excel file not exist", "[E115] Configuration workbook "},
        [](TInitData& got, TInitData&) {
          EXPECT_EQ(got.VoCaster->Name, "Slab Caster");
          EXPECT_GE(smtest::FindLogLine("[E115] Excel file not exist"), 0);
        }},
-      {"truncated workbook", [](const std::string& b) { return b.substr(0, b.size() / 2); }, false,
+      {"truncated workbook", [](const std::string& b) { return b.substr(0, b.size() / 2); }, false, 115,
+       {"[E115] Excel file not exist", "[E115] Configuration workbook "},
        [](TInitData& got, TInitData&) { EXPECT_EQ(got.VoNozzles->NuNozzle(), 0); }},
       {"sheet names in small letters",
        [](const std::string& b) {
@@ -91,7 +100,7 @@ const std::vector<Case>& Cases() {
            }
          });
        },
-       true,
+       true, 0, {},
        [](TInitData& got, TInitData& ref) {
          smtest::ExpectSameWorkbookContent(ref, got);
        }},
@@ -101,7 +110,7 @@ const std::vector<Case>& Cases() {
            for (int i = 4; i < wb.SheetCount(); ++i) wb.RenameSheet(i, "OLD_" + wb.Sheet(i).Name());
          });
        },
-       true,
+       true, 0, {"[E120] XLS Rollers error", "[E122] XLS Secondary cooling error", "[E122] XLS Cooling curve error"},
        [](TInitData& got, TInitData& ref) {
          EXPECT_EQ(got.VoCaster->Name, "Kelmora");
          EXPECT_EQ(got.VoCaster->GetLength(), ref.VoCaster->GetLength());
@@ -127,7 +136,7 @@ const std::vector<Case>& Cases() {
            wb = std::move(empty);
          });
        },
-       true,
+       true, 0, {},
        [](TInitData& got, TInitData&) {
          EXPECT_EQ(got.VoNozzles->NuNozzle(), 0);
          EXPECT_LE(got.VoCaster->NumberOfCircuts, MaxCoolingZones);
@@ -145,7 +154,9 @@ const std::vector<Case>& Cases() {
            SheetOf(wb, "SM_MOLD").SetString(18, 1, "fast");              // frequency
          });
        },
-       true,
+       true, 0,
+       {"[E120] XLS Rollers error", "[E122] XLS Secondary cooling error, sheet 10 row 3",
+        "[E122] XLS Cooling curve error, sheet 11 row 2"},
        [](TInitData& got, TInitData& ref) {
          EXPECT_EQ(got.VoCaster->Burning, 1355);  // the column's fallback
          EXPECT_EQ(got.VoCaster->StraightPart, ref.VoCaster->StraightPart);
@@ -177,7 +188,7 @@ const std::vector<Case>& Cases() {
            AppendRow(SheetOf(wb, "SM_MOLD_DISTRIBUTION"), {99.0, 2.0, 1.0, 200.0, 0.0, 1.0, 9.0, 9.0, 9.0, 9.0, 9.0});
          });
        },
-       true,
+       true, 0, {},
        [](TInitData& got, TInitData& ref) {
          smtest::ExpectSameWorkbookContent(ref, got);
          EXPECT_NE(Loop(got, 0).GetChC_Flow(0), 9999.0);
@@ -201,7 +212,7 @@ const std::vector<Case>& Cases() {
            AppendRow(SheetOf(wb, "SM_PYROMETERS"), {9.0, 1.0, -3.0, 1.0, 123.0});
          });
        },
-       true,
+       true, 0, {"[E120] XLS Rollers error"},
        [](TInitData& got, TInitData& ref) {
          smtest::ExpectSameWorkbookContent(ref, got);
          EXPECT_EQ(got.VoNozzleLayout->GetNuRow(TSideType::SmallR), 78);
@@ -218,7 +229,9 @@ const std::vector<Case>& Cases() {
              AppendRow(SheetOf(wb, "SM_PRACT_COOL_LOOP"), {99.0, 1.0, loop, "1", 200.0, 1.0, 50.0, 0.0});
          });
        },
-       true,
+       true, 0,
+       {"[W122] XLS Secondary cooling, row 18: no loop 18", "[W122] XLS Secondary cooling, row 21: no loop 1000000",
+        "[W122] XLS Cooling curve, row 136: no loop -2"},
        [](TInitData& got, TInitData& ref) {
          smtest::ExpectSameWorkbookContent(ref, got);
          EXPECT_EQ(got.VoSecondaryCooling->NCircle(), 17);
@@ -232,7 +245,9 @@ const std::vector<Case>& Cases() {
              AppendRow(ws, {500.0 + k, 1.0, 17.0, "1", 200.0, 3.0 + 0.1 * k, 10.0 * (k + 1), 0.0});
          });
        },
-       true,
+       true, 0,
+       {"[W122] XLS Cooling curve, row 140: loop 17 has more than 11 points",
+        "[W122] XLS Cooling curve, row 147: loop 17 has more than 11 points"},
        [](TInitData& got, TInitData& ref) {
          TCoolingZone& z = Loop(got, 16);
          for (int k = 0; k < 5; ++k) EXPECT_EQ(z.GetChC_V(k), Loop(ref, 16).GetChC_V(k)) << "point " << k;
@@ -250,7 +265,7 @@ const std::vector<Case>& Cases() {
            AppendRow(SheetOf(wb, "SM_MOLD_DISTRIBUTION"), {99.0, 1.0, 1.0, 200.0, 9.0, 1.0, 7.0, 7.0, 7.0, 7.0, 7.0});
          });
        },
-       true,
+       true, 0, {"[W311] Mould distribution: more than 5 rows for one face, the rest is ignored"},
        [](TInitData& got, TInitData& ref) {
          smtest::ExpectSameWorkbookContent(ref, got);
          for (int f = 0; f < TMould::GridFaces; ++f)
@@ -268,7 +283,7 @@ const std::vector<Case>& Cases() {
            AppendRow(ws, {1.0, 1.0, 200.0, 3.0, 2.0, 480.0, 1.0, 15.0, 120.0});
          });
        },
-       true,
+       true, 0, {"[W312] Breakout prediction: more than 50 thermocouples in one row of a plate, the rest is ignored"},
        [](TInitData& got, TInitData&) {
          EXPECT_EQ(got.VoMould->NBreakPS_SR, 50);
          EXPECT_EQ(got.VoMould->GetBreakPSZHiSR(49), 280);
@@ -281,12 +296,18 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-TEST(ConfigBadInput, DamagedAndOversizedWorkbooks) {
-  smtest::ProjectDir pd;
+// The model objects of the built-in caster and their workbook.
+std::unique_ptr<TInitData> BuiltinModel(std::string& workbook) {
   auto ref = smtest::MakeModel();
   LoadBuiltinCaster(*ref);
+  TInputData(ref.get()).SaveXLSX(1, &workbook);
+  return ref;
+}
+
+TEST(ConfigBadInput, DamagedAndOversizedWorkbooks) {
+  smtest::ProjectDir pd;
   std::string builtin;
-  TInputData(ref.get()).SaveXLSX(1, &builtin);
+  auto ref = BuiltinModel(builtin);
 
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -299,6 +320,45 @@ TEST(ConfigBadInput, DamagedAndOversizedWorkbooks) {
     // Whatever was read can be written again.
     std::string again;
     EXPECT_NO_THROW(TInputData(got.get()).SaveXLSX(1, &again));
+  }
+}
+
+// The same workbooks as files given to SmInputData by a host: its code, its
+// log lines, the model it then has, and the "O-" copy beside the file.
+TEST(ConfigBadInput, DamagedAndOversizedWorkbooksThroughTheExport) {
+  smtest::ProjectDir pd;
+  std::string builtin;
+  auto ref = BuiltinModel(builtin);
+  const std::filesystem::path file = pd.Root() / "bad.xlsx", copy = pd.Root() / "O-bad.xlsx";
+
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SmInit(0, 1, 0), 0);
+    std::filesystem::remove(copy);
+    eventlog::ResetRepeatMemory();  // each case's lines, even where the last case ended on the same text
+    std::ofstream(file, std::ios::binary) << c.make(builtin);
+    const size_t from = smtest::LogLines().size();
+    EXPECT_EQ(smtest::InputData(file), c.code);
+
+    const std::vector<std::string> lines = smtest::LogLines();
+    for (const std::string& text : c.log)
+      EXPECT_GE(smtest::FindLogLine(text, static_cast<int>(from)), 0) << "no log line " << text;
+    for (size_t n = from; n < lines.size(); ++n) {
+      if (lines[n].find("[E") == std::string::npos && lines[n].find("[W") == std::string::npos) continue;
+      bool expected = false;
+      for (const std::string& text : c.log)
+        expected = expected || lines[n].find(text.substr(0, 6)) != std::string::npos;
+      EXPECT_TRUE(expected) << "unexpected log line " << lines[n];
+    }
+
+    TInitData& got = *Library().InitData;
+    if (c.readsThrough) {
+      c.check(got, *ref);
+    } else {
+      smtest::ExpectSameWorkbookContent(*ref, got, {/*readBack=*/false});
+    }
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    SmDone();
   }
 }
 

@@ -29,11 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int InputData(const fs::path& p) {
-  const std::string s = p.string();
-  const std::u16string w(s.begin(), s.end());  // ASCII test paths
-  return SmInputData(reinterpret_cast<const SM_CHAR16*>(w.c_str()));
-}
+using smtest::InputData;
 
 std::string BuiltinWorkbook() {
   auto model = smtest::MakeModel();

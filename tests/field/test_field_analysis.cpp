@@ -99,24 +99,33 @@ class ShellProfile : public ::testing::Test {
   TIsolineInputs in;
 };
 
+// Bands of the front positions: linear interpolation between nodes of a
+// temperature that goes with sqrt(z) errs by at most 0.14 mm (measured: the
+// liquidus 40 mm below the surface); band 0.5 mm, far below one node (25 mm).
+constexpr double kFrontBand = 0.5;
+// The centre solidifies on node 320 (8000 mm) and its liquidus lies on node
+// 180 (4500 mm): the centre lengths and what follows from them are exact up
+// to round-off (measured 0 and 7e-15).
+constexpr double kOnNodeBand = 1e-6;
+
 TEST_F(ShellProfile, FrontsAndLengths) {
   t.NajdiIzoCary(in);
   const double dT = (Tl - Ts) / G;  // the liquidus lies 25 mm ahead of the solidus
   for (int j = 1; j < nh - 1; ++j) {
     const double x = Depth(0, j);
-    EXPECT_NEAR(t.IntervalAt(0, j, 0), Z(x), dz) << j;
+    EXPECT_NEAR(t.IntervalAt(0, j, 0), Z(x), kFrontBand) << j;
     if (x > dT) {
-      EXPECT_NEAR(t.IntervalAt(0, j, 1), Z(x - dT), dz) << j;
+      EXPECT_NEAR(t.IntervalAt(0, j, 1), Z(x - dT), kFrontBand) << j;
     }
     EXPECT_NEAR(t.IntervalAt(0, j, 2), (t.IntervalAt(0, j, 0) - t.IntervalAt(0, j, 1)) / 1000 * 60, 1e-9);
   }
-  EXPECT_NEAR(t.MetallurgicalLengthCenter, 8000, dz);
-  EXPECT_NEAR(t.LiquidPoolLengthCenter, 4500, dz);
+  EXPECT_NEAR(t.MetallurgicalLengthCenter, 8000, kOnNodeBand);
+  EXPECT_NEAR(t.LiquidPoolLengthCenter, 4500, kOnNodeBand);
   EXPECT_DOUBLE_EQ(t.MetallurgicalLengthMax, t.MetallurgicalLengthCenter);
   EXPECT_DOUBLE_EQ(t.LiquidPoolLengthMax, t.LiquidPoolLengthCenter);
-  EXPECT_NEAR(t.CasTuhnutiMax, 3500.0 / 1000 * 60, 3);
+  EXPECT_NEAR(t.CasTuhnutiMax, 3500.0 / 1000 * 60, kOnNodeBand);
   // d = K' sqrt(t) with t in minutes.
-  EXPECT_NEAR(t.SolidificationConst, K * std::sqrt(1000.0), 0.2);
+  EXPECT_NEAR(t.SolidificationConst, K * std::sqrt(1000.0), kOnNodeBand);
 }
 
 TEST_F(ShellProfile, ShellsAtSegmentAndZoneBorders) {
@@ -188,7 +197,7 @@ TEST_F(ShellProfile, LiquidCoreAtTheEndOfTheMachine) {
   // machine's end; the liquid pool (centre 4500 mm) still ends inside it.
   EXPECT_EQ(t.MetallurgicalLengthMax, 7600);
   EXPECT_EQ(t.MetallurgicalLengthCenter, 7600);
-  EXPECT_NEAR(t.LiquidPoolLengthCenter, 4500, dz);
+  EXPECT_NEAR(t.LiquidPoolLengthCenter, 4500, kOnNodeBand);
   // One warning per heat, however often the analysis runs.
   t.NajdiIzoCary(in);
   auto warnings = [](int heat) {
@@ -203,7 +212,7 @@ TEST_F(ShellProfile, LiquidCoreAtTheEndOfTheMachine) {
   in.CasterLength = 9000;
   t.NajdiIzoCary(in);
   EXPECT_EQ(t.LiquidAtMachineEnd, 0);
-  EXPECT_NEAR(t.MetallurgicalLengthMax, 8000, dz);
+  EXPECT_NEAR(t.MetallurgicalLengthMax, 8000, kOnNodeBand);
   EXPECT_EQ(warnings(11) + warnings(12), 2);
 }
 

@@ -200,7 +200,9 @@ TEST(Calculation, HostCallsWhileBothThreadsRun) {
   // Rebuilding while running, then ending at once, leaves no thread behind.
   EXPECT_EQ(SmInitThread(), 0);
   EXPECT_EQ(SmStartThread(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int restarted = SmCounter();
+  EXPECT_TRUE(smtest::Eventually([&] { return SmCounter() > restarted; }, std::chrono::seconds(60)))
+      << "the rebuilt calculation steps";
   EXPECT_EQ(SmDoneThread(), 0);
 }
 
@@ -239,8 +241,8 @@ TEST(Calculation, BadHostInputGivesCodesAndKeepsRunning) {
   ASSERT_EQ(SmStartThread(), 0);
   EXPECT_EQ(SmGetOneTemperature3D(32, 0, 0), SmGetOneTemperature3D(-1, 0, 0));
   const int before = SmCounter();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_GT(SmCounter(), before) << "the calculation keeps running";
+  EXPECT_TRUE(smtest::Eventually([&] { return SmCounter() > before; }, std::chrono::seconds(60)))
+      << "the calculation keeps running";
   SmDimensionRecord dim{};
   EXPECT_EQ(SmGetDimension(&dim), 0);
   EXPECT_EQ(dim.nw, 32);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "SolverFixtures.h"
@@ -238,6 +239,9 @@ struct Case {
   double xek, yek, zek;
   double vmpm;  // m/min
   double tp;
+  // Blocks long enough for eight-node vectors with 7 threads (otherwise only
+  // the single-thread runs are sure to take the vector path).
+  bool longBlocks = false;
 };
 
 class KernelVsReference : public ::testing::TestWithParam<Case> {};
@@ -245,8 +249,10 @@ class KernelVsReference : public ::testing::TestWithParam<Case> {};
 // 100 steps of alternating 0.5 s / 0.75 s on a field crossing liquidus and
 // solidus, with mould, spray, roller (Q > 0) and radiation faces: the kernel
 // agrees with the plain implementation to 1e-9 °C, and with 1, 2, 3 and 7
-// threads, on every vector path the processor has and without one, it gives
-// the same field bit for bit.
+// threads, on both vector paths and without one, it gives the same field bit
+// for bit. Each vector run must really move nodes with its instructions; a
+// processor without them skips the test with the reason, after the runs it
+// can do.
 TEST_P(KernelVsReference, SameFieldAfter100Steps) {
   const Case c = GetParam();
   FixtureSteel steel;
@@ -254,15 +260,19 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
   steel.Tables(e, kc);
 
   using Path = TStepKernel::VectorPath;
+  auto name = [](Path p) { return p == Path::Avx512 ? "AVX-512" : p == Path::Avx2 ? "AVX2" : "scalar"; };
   std::vector<std::vector<double>> finalT, finalE;
-  const std::pair<int, Path> variants[] = {{1, Path::Avx512}, {1, Path::None},   {1, Path::Avx2},
-                                           {2, Path::Avx512}, {3, Path::None},   {7, Path::Avx512},
-                                           {2, Path::Avx2}};
+  std::string missing;
+  const std::pair<int, Path> variants[] = {{1, Path::Avx512}, {1, Path::None}, {1, Path::Avx2},
+                                           {2, Path::Avx512}, {2, Path::Avx2}, {3, Path::None},
+                                           {7, Path::Avx512}, {7, Path::Avx2}};
   for (const auto& [threads, path] : variants) {
     if (!TStepKernel::Supported(path)) {
-      std::printf("(no %s on this processor)\n", path == Path::Avx512 ? "AVX-512" : "AVX2");
+      if (missing.find(name(path)) == std::string::npos)
+        missing += std::string(missing.empty() ? "" : ", ") + name(path);
       continue;
     }
+    SCOPED_TRACE(testing::Message() << threads << " thread(s), " << name(path));
     TStepKernel kn;
     kn.SetVectorPath(path);
     kn.Configure(c.nw, c.nh, c.nz, c.xek, c.yek, c.zek);
@@ -290,6 +300,11 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
       kn.Step(in);
       if (ref) ref->Step(in.dt);
     }
+    EXPECT_EQ(kn.ActivePath(), path);
+    if (path != Path::None && (threads == 1 || c.longBlocks)) {
+      EXPECT_GT(kn.VectorNodes(path), kn.Cells() / 4) << "the vector path did not run";
+    }
+    EXPECT_EQ(kn.VectorNodes(path == Path::Avx2 ? Path::Avx512 : Path::Avx2), 0u);
     if (ref) {
       double worstT = 0, worstE = 0;
       bool crossed = false;
@@ -314,12 +329,14 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
     EXPECT_EQ(finalT[0], finalT[t]) << "thread variant " << t;
     EXPECT_EQ(finalE[0], finalE[t]) << "thread variant " << t;
   }
+  if (!missing.empty()) GTEST_SKIP() << "no " << missing << " on this processor: those paths were not compared";
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, KernelVsReference,
                          ::testing::Values(Case{6, 5, 60, 0.75, 0.205, 3.0, 1.2, 1550},
                                            Case{4, 7, 40, 0.4, 0.25, 4.0, 0.0, 1540},
-                                           Case{2, 2, 14, 0.1, 0.1, 0.7, 0.6, 1560}));
+                                           Case{2, 2, 14, 0.1, 0.1, 0.7, 0.6, 1560},
+                                           Case{3, 4, 160, 0.4, 0.2, 8.0, 0.9, 1550, true}));
 
 // ---- table search and coefficients --------------------------------------------
 

@@ -37,7 +37,7 @@ double NeumannEta(double tm) {
   return 0.5 * (lo + hi);
 }
 
-TEST(Neumann, FrontPositionWithinThreePercent) {
+TEST(Neumann, FrontPositionWithinHalfAPercent) {
   const int nw = 2, nh = 201, nz = 4;
   const double yek = 0.1;  // m, 0.5 mm cells
   sm::TStepKernel kn;
@@ -83,8 +83,11 @@ TEST(Neumann, FrontPositionWithinThreePercent) {
       solid += (j == 0 || j == nh - 1 ? dy / 2 : dy) * (1 - liquid);
     }
     const double exact = 2 * eta * std::sqrt(kappa * time);
-    EXPECT_NEAR(solid, exact, 0.03 * exact) << "at " << time << " s";
-    // The melt far from the face has hardly felt the cooling yet.
+    // Measured: 0.06 %, 0.17 % and 0.11 % thinner at 10, 30 and 60 s; band
+    // 0.5 %. A latent heat 10 % off moves the front by about 3 %.
+    EXPECT_NEAR(solid, exact, 0.005 * exact) << "at " << time << " s";
+    // The melt far from the face has hardly felt the cooling yet (measured
+    // 0.08 K at 60 s); the face lags its coolant by 2.8 K at 10 s.
     EXPECT_NEAR(kInitial, kn.T()[kn.Index(0, nh - 1, 2)], 0.5);
     EXPECT_NEAR(kWall, kn.T()[kn.Index(0, 0, 2)], 10.0);
   }

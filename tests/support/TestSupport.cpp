@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "core/UoLog.h"
 
@@ -72,6 +73,15 @@ int FindLogLine(const std::string& text, int from) {
   for (int i = from < 0 ? 0 : from; i < static_cast<int>(lines.size()); ++i)
     if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
   return -1;
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace smtest

@@ -2,7 +2,9 @@
 // "projectdir" environment pointed into it, and reading the event log.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,10 @@ int CountLogLines(const std::string& tail);
 
 // Index of the first log line at or after `from` that contains `text`, or -1.
 int FindLogLine(const std::string& text, int from = 0);
+
+// Looks at `condition` every few milliseconds until it holds (true) or
+// `limit` has passed (false). For state that offers nothing to wait on, such
+// as the step counter of the running library.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 }  // namespace smtest
