@@ -174,10 +174,16 @@ std::shared_ptr<TModelCopy> TResultsBoard::PassModel() const {
   return passModel_.lock();
 }
 
-TResultsBoard& ResultsBoard() {
-  static TResultsBoard board;
-  return board;
-}
+namespace {
+
+// Made when the library is loaded, before the library's runtime (made at the
+// first call), so destroyed after the runtime's teardown, which ends a
+// calculation that still takes its private model off the board.
+TResultsBoard gResultsBoard;
+
+}  // namespace
+
+TResultsBoard& ResultsBoard() { return gResultsBoard; }
 
 bool ReadPassModel(const std::function<void(const TInitData& model)>& read) {
   std::shared_ptr<TModelCopy> copy = ResultsBoard().PassModel();

@@ -37,6 +37,27 @@ static void *must(void *handle, const char *name) {
   return p;
 }
 
+/* The shared libraries ours depends on (image and socket libraries among
+ * them) stay loaded, as they would in a host that uses them too: some keep
+ * allocations from their own start-up for the life of the process, which a
+ * leak checker could no longer trace once they were unmapped. Only our
+ * library has to unload. Pins every library mapped now but ours. */
+static void pin_dependencies(void) {
+  char line[4096];
+  FILE *maps = fopen("/proc/self/maps", "r");
+  if (!maps) return;
+  while (fgets(line, sizeof line, maps)) {
+    char *path = strchr(line, '/');
+    if (!path) continue;
+    path[strcspn(path, "\n")] = 0;
+    if (!strstr(path, ".so") || strstr(path, "LSmDSMX")) continue;
+    /* Already loaded: only marks it as never to be unloaded. */
+    void *h = dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (h) dlclose(h);
+  }
+  fclose(maps);
+}
+
 static struct api load(void) {
   struct api a;
   memset(&a, 0, sizeof a);
@@ -104,6 +125,7 @@ int main(int argc, char **argv) {
     const struct state *s = &states[i];
     const int before = count_in_file(logfile, "<<<< Stop");
     struct api a = load();
+    if (i == 0) pin_dependencies();
     /* A fresh library each time: no state survives an unload. */
     CHECK(a.Counter() == 0);
     /* A port of its own per process; a port already taken leaves the server

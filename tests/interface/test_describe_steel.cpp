@@ -265,11 +265,17 @@ TEST(DescribeSteel, ChangeWhileRunningMovesTheMetallurgicalLength) {
   // Lengths and model time are read one after the other while the threads
   // run: the length may come from an analysis an output interval or two
   // older than the time (17 mm of strand each). Measured: 1 mm off before
-  // the change, 5 mm after it; the bands allow 50 mm.
+  // the change, 5 mm after it; the bands allow 50 mm. The model time is the
+  // calculation's when the pass began, the field the one published before:
+  // on a loaded machine under AddressSanitizer the calculation ran three
+  // output intervals ahead of the pass (51 mm), so the front may lag by up
+  // to four more intervals.
   constexpr double kBand = 50;
   const double mmPerSecond = kSpeed / 60 * 1000;
-  EXPECT_NEAR(ml, (kTop - 1504.55) / (kTop - kEnd) * length + mmPerSecond * before, kBand)
-      << "the front where the start field crosses the table's solidus";
+  const double kLag = 4 * 5.0 * mmPerSecond;
+  const double expected = (kTop - 1504.55) / (kTop - kEnd) * length + mmPerSecond * before;
+  EXPECT_LE(ml, expected + kBand) << "the front where the start field crosses the table's solidus";
+  EXPECT_GE(ml, expected - kBand - kLag) << "the front where the start field crosses the table's solidus";
 
   // C 0.045 -> 0.30 wt%: liquidus 22.83 K and solidus 64.0 K lower by the
   // composition formulas (the liquidus 0.54 K less so: the text has no
@@ -302,7 +308,7 @@ TEST(DescribeSteel, ChangeWhileRunningMovesTheMetallurgicalLength) {
   const double after = SmMetalurgicalLength();
   const double carried = mmPerSecond * (modelTime() - before);
   const double error = after - ml - carried - move;
-  EXPECT_LT(std::fabs(error), kBand) << "metallurgical length " << ml << " mm before, " << after << " mm after, "
+  EXPECT_LT(std::fabs(error), kBand + kLag) << "metallurgical length " << ml << " mm before, " << after << " mm after, "
                                      << carried << " mm carried with the strand, " << move << " mm expected";
   RecordProperty("metallurgical_length_before_mm", std::to_string(ml));
   RecordProperty("metallurgical_length_after_mm", std::to_string(after));
