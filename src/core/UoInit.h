@@ -208,6 +208,11 @@ struct TLibraryState {
   std::atomic<int> CurrentHeat{0};
   std::atomic<int> TechnologyCallCount{0};
   std::atomic<int> SecondaryCoolingCallCount{0};
+  // The calculation's step counter (TInitData::GlobalCounterModel) as the
+  // calculation last stored it, read by SmCounter without the model mutex:
+  // it outlives every TInitData, so a host polling it while another thread
+  // ends the library reads a number, never a released object.
+  std::atomic<int> StepCounter{0};
   // The calculation thread object (a TKontiModel), owned here and not by
   // TInitData; TInitData::VKontiModel points at it.
   std::unique_ptr<TPersistent> Calculation;

@@ -27,6 +27,7 @@ SM_API int32_t SM_CALL SmInit(int32_t LogLevel, int32_t Strand, int32_t TCPportS
     lib.ThreadCreated = 0;
     lib.ThreadStarted = 0;
     lib.ThreadStopped = 0;
+    lib.StepCounter = 0;
     if (reinit) LogInterfaceEvent(KindWarning, 350, "Warning reinit of VAD DLL");
     if (Strand < 0 || Strand > 2) {
       LogInterfaceEvent(KindWarning, 351, "Warning number of strand incorrect");
@@ -84,14 +85,11 @@ SM_API int32_t SM_CALL SmDone(void) {
 }
 
 SM_API int32_t SM_CALL SmCounter(void) {
-  // The step counter is an atomic of the global object: read without the
-  // model mutex, so that a host polling it never waits for the model.
-  try {
-    const TInitData* init = CurrentInitData();
-    return init ? init->GlobalCounterModel.load(std::memory_order_relaxed) : 0;
-  } catch (...) {
-    return 0;
-  }
+  // The step counter is an atomic of the library state: read without the
+  // model mutex, so that a host polling it never waits for the model, and
+  // safe while another thread ends the library.
+  auto& lib = Library();
+  return lib.Initialised.load() ? lib.StepCounter.load(std::memory_order_relaxed) : 0;
 }
 
 }  // extern "C"

@@ -424,6 +424,7 @@ void TKontiModel::DoStep() {
     int c = Owner->GlobalCounterModel.load(std::memory_order_relaxed) + 1;
     if (c > kWrapCounter) c = 0;
     Owner->GlobalCounterModel.store(c, std::memory_order_relaxed);
+    Library().StepCounter.store(c, std::memory_order_relaxed);
   }
   if (countdown_ <= 0) {
     OutputStep(countdown_);

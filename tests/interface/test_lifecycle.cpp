@@ -54,8 +54,12 @@ TEST(Lifecycle, CounterFollowsTheModelAndIsZeroWithoutIt) {
   smtest::ProjectDir pd;
   EXPECT_EQ(SmCounter(), 0);
   ASSERT_EQ(SmInit(0, 1, 0), 0);
-  Library().InitData->GlobalCounterModel = 1234;
+  Library().StepCounter = 1234;  // as the calculation stores it at each step
   EXPECT_EQ(SmCounter(), 1234);
   SmDone();
   EXPECT_EQ(SmCounter(), 0);
+  // A new start counts from 0 again.
+  ASSERT_EQ(SmInit(0, 1, 0), 0);
+  EXPECT_EQ(SmCounter(), 0);
+  SmDone();
 }
