@@ -72,6 +72,20 @@ const fs::path& Home() {
 
 fs::path LogDir() { return Home() / "log" / "qvelt"; }
 
+sm::TFieldLayout SmallLayout(int nw, int nh, int nz) {
+  sm::TFieldLayout L;
+  L.nw = nw;
+  L.nh = nh;
+  L.nz = nz;
+  L.dz = 10;
+  L.Width = 440;
+  L.Height = 200;
+  L.Length = L.dz * (nz - 1);
+  L.Level = 100;
+  L.CasterLength = L.Length;
+  return L;
+}
+
 bool WriteFile(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

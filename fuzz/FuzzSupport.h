@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "field/UoTempField.h"
+
 namespace smfuzz {
 
 // SMFUZZ_VERBOSE set: the targets say on stderr what became of each input
@@ -23,6 +25,10 @@ bool Verbose();
 const std::filesystem::path& Home();
 // Its log folder, log/qvelt/.
 std::filesystem::path LogDir();
+
+// A field of nw x nh x nz nodes, 10 mm apart along the strand, on a slab of
+// 440 x 200 mm with the mould level at 100 mm; no equipment.
+sm::TFieldLayout SmallLayout(int nw, int nh, int nz);
 
 // Writes bytes to a file (truncating it); false when that fails.
 bool WriteFile(const std::filesystem::path& file, std::string_view bytes);

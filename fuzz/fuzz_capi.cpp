@@ -182,6 +182,7 @@ struct Session {
         bool null = false;
         const std::u16string name = FileName(in, null);
         SmInputData(Ptr(name, null));
+        smallMesh = false;  // a workbook carries its own mesh
         break;
       }
       case 18: {

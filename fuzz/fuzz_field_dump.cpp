@@ -39,18 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Read(*smfuzz::Model().VoTemperature);
     return 0;
   }
-  sm::TFieldLayout L;
-  L.nw = 3;
-  L.nh = 2;
-  L.nz = 4;
-  L.dz = 10;
-  L.Width = 440;
-  L.Height = 200;
-  L.Length = L.dz * (L.nz - 1);
-  L.Level = 100;
-  L.CasterLength = L.Length;
   sm::TTemperatureFile field;
-  field.VytvorPole(L);
+  field.VytvorPole(smfuzz::SmallLayout(3, 2, 4));
   Read(field);
   return 0;
 }

@@ -28,18 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sm::TFieldLayout L;
-  L.nw = MeshCount(HeaderInt(data, size, 0), 3);
-  L.nh = MeshCount(HeaderInt(data, size, 4), 2);
-  L.nz = MeshCount(HeaderInt(data, size, 8), 4);
-  L.dz = 10;
-  L.Width = 440;
-  L.Height = 200;
-  L.Length = L.dz * (L.nz - 1);
-  L.Level = 100;
-  L.CasterLength = L.Length;
   sm::TTemperatureFile field;
-  field.VytvorPole(L);
+  field.VytvorPole(smfuzz::SmallLayout(MeshCount(HeaderInt(data, size, 0), 3), MeshCount(HeaderInt(data, size, 4), 2),
+                                       MeshCount(HeaderInt(data, size, 8), 4)));
   smfuzz::WriteFile(field.EnthalpyFilePath(), std::string_view(reinterpret_cast<const char*>(data), size));
   field.ReadEntalphiBLOB(1000.0);
   // Whatever was read, every value of the field is a number.

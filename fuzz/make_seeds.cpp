@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "config/UoBuiltinCaster.h"
 #include "config/UoInputData.h"
 #include "core/UoInit.h"
@@ -70,20 +71,6 @@ std::string Parts(const std::string& xlsx) {
   return parts;
 }
 
-sm::TFieldLayout SmallLayout() {
-  sm::TFieldLayout L;
-  L.nw = 3;
-  L.nh = 2;
-  L.nz = 4;
-  L.dz = 10;
-  L.Width = 440;
-  L.Height = 200;
-  L.Length = L.dz * (L.nz - 1);
-  L.Level = 100;
-  L.CasterLength = L.Length;
-  return L;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +108,7 @@ int main(int argc, char** argv) {
 
     // A small field: its stored enthalpy and its text dump.
     sm::TTemperatureFile field;
-    field.VytvorPole(SmallLayout());
+    field.VytvorPole(smfuzz::SmallLayout(3, 2, 4));
     for (int i = 0; i < field.nw(); ++i)
       for (int j = 0; j < field.nh(); ++j)
         for (int k = 0; k < field.nz(); ++k) {
