@@ -155,22 +155,21 @@ FolderSize SizeOf(const fs::path& dir) {
 
 // ---- model time ---------------------------------------------------------------
 
-// Model seconds from the step counter, which wraps at 1 000 000 and starts
-// again at 0 with every new calculation.
+// Model seconds from the step counter, which wraps at 1 000 000 and may
+// start again at 0 with a new calculation.
 class ModelClock {
  public:
   double Seconds() {
     const int c = SmCounter();
     if (c >= last_)
       steps_ += c - last_;
-    else if (last_ > kCounterWrap - 1000)
+    else if (last_ > kCounterWrap - 100000)
       steps_ += c + kCounterWrap - last_;
     else
-      steps_ += c;  // a new calculation
+      steps_ += c;  // a new calculation that counts from 0
     last_ = c;
     return static_cast<double>(steps_) * kModelSecondsPerStep;
   }
-  void NewCalculation() { last_ = 0; }
 
  private:
   long steps_ = 0;
@@ -390,7 +389,6 @@ int main(int argc, char** argv) {
   SmNewHeat(heat);
   ModelClock clock;
   auto build = [&]() {
-    clock.NewCalculation();
     int r = SmInitThread();
     if (r == 0) r = SmStartThread();
     if (r != 0) std::fprintf(stderr, "soak: SmInitThread/SmStartThread returned %d\n", r);
@@ -476,7 +474,7 @@ int main(int argc, char** argv) {
       SmStandardSteelUM(steel);
     }
     if (model >= nextReport) {
-      nextReport += o.reportSeconds;
+      while (nextReport <= model) nextReport += o.reportSeconds;
       rows.push_back(Measure(model, w, logDir));
       PrintRow("run", rows.back());
     }
