@@ -247,11 +247,16 @@ void ProcessDataThread(Shared& s) {
     const double v = s.speed.load();
     int codes[4] = {0, 0, 0, 0};
     codes[0] = SmSTechnology(1545 + 5 * std::sin(turn * 0.01), v, 100 + 3 * std::sin(turn * 0.1), 3, 0);
+    // Flows by the loops' cooling curves at the speed, and the pressures
+    // the model expects for them, as a plant's loop controllers would give.
     SmSecondaryCoolingBlock sc{};
     SmGetSecondaryCooling(&sc);
+    double pressure[20] = {};
+    SmGetTheoreticallyPressure(pressure);
     for (int l = 0; l < loops; ++l) {
       double flow = 0;
       if (SmGetCurveFlow(l, v, &flow) == 0) sc.Flow[l] = flow;
+      if (pressure[l] > 0) sc.Pressure[l] = pressure[l];
     }
     sc.Twater = 25;
     sc.Pwater = 8;
