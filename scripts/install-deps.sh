@@ -10,6 +10,7 @@ packages=(
   python3 python3-openpyxl python3-pandas
   python3-scipy python3-numpy binutils
   libasio-dev libcairo2-dev libjpeg-dev libpng-dev fonts-dejavu-core chromium curl
+  clang libclang-rt-14-dev
 )
 
 missing=()

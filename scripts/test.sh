@@ -21,3 +21,8 @@ if [ -f tests/tsan_tests.txt ]; then
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   ctest --test-dir build/tsan --output-on-failure -j"$jobs" --timeout 900 -R "$(paste -sd'|' tests/tsan_tests.txt)"
 fi
+
+# The fuzz targets, 20 s each, two at once (clang only; without it the
+# script says so and passes). Their inputs are replayed by the suite above
+# in every build.
+FUZZ_JOBS=2 ./scripts/fuzz.sh 20

@@ -173,7 +173,9 @@ double TSteadyMarch::Pass(const TStepKernel& kernel, const TMarchInputs& in, boo
       Fdn_[ij] = axial && !last ? Conduct(tab, gz_[ij], T[ij], T[ij + cols]).flow : 0.0;
       // Start from the field before the pass, moved by what this pass
       // changed in the slice above; in a cold pass from the slices above.
-      double e = axial ? oldE_[ij] + (Eup[ij] - oldUpE_[ij]) : k > 1 ? 2 * Eup[ij] - Eup[ij - cols] : Eup[ij];
+      // Slice k - 2 from its own start: Eup[ij - cols] would wrap the unsigned
+      // index around (undefined pointer arithmetic).
+      double e = axial ? oldE_[ij] + (Eup[ij] - oldUpE_[ij]) : k > 1 ? 2 * Eup[ij] - (Eup - cols)[ij] : Eup[ij];
       if (!(e <= in.EPnula)) e = in.EPnula;
       E[ij] = e;
       T[ij] = std::min(in.tp, tab.TemperatureFromEnthalpy(Tup[ij], e, in.Tminimal));
