@@ -100,7 +100,7 @@ struct TMeshBound {
   int Max;
 };
 inline constexpr std::array<TMeshBound, 3> MeshBounds = {{{"NW", 3, 200}, {"NH", 3, 100}, {"NZ", 10, 20000}}};
-inline constexpr long long MeshMaxNodes = 2000000;
+inline constexpr long long MeshMaxNodes = 4000000;  // 64 x 30 x 2000, the fine mesh, fits
 
 // The counts a mesh request gives: a count of 0 keeps `current`; a count
 // outside its bounds takes its entry of `defaults`, and a mesh of more than
