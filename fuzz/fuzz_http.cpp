@@ -140,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sm::THttpRequestLine r;
     if (sm::SplitRequestLine(line, r) && r.Uri.empty()) __builtin_trap();
     std::int64_t length = 0;
-    if (sm::ContentLengthOf(line, length) && (length < -1 || length > INT32_MAX)) __builtin_trap();
+    // A 32-bit integer (negative: no body), or -1 for none.
+    if (sm::ContentLengthOf(line, length) && (length < INT32_MIN || length > INT32_MAX)) __builtin_trap();
     at = eol + 1;
   }
   std::string answer;
