@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,39 +62,63 @@ sm::TTCPHttpDaemonXLS* Server() {
   return server.get();
 }
 
+enum class Outcome { Closed, NotClosed, NoConnection };
+
 // Sends the bytes, closes the sending side and reads until the server
-// closes. False when the server could not be reached or did not close
-// within the deadline.
-bool Exchange(int port, const std::string& bytes, std::string& answer) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+// closes (within a deadline of 10 s).
+Outcome Exchange(int port, const std::string& bytes, std::string& answer) {
+  int fd = -1;
+  // Tens of thousands of connections a minute use up the loopback's local
+  // ports now and then (EADDRNOTAVAIL): the client waits and tries again.
+  for (int attempt = 0; attempt < 50 && fd < 0; ++attempt) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return Outcome::NoConnection;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+    const int e = errno;
+    ::close(fd);
+    fd = -1;
+    if (e != EADDRNOTAVAIL && e != EAGAIN && e != EINTR) {
+      std::fprintf(stderr, "fuzz_http: connect: %s\n", std::strerror(e));
+      return Outcome::NoConnection;
+    }
+    ::usleep(100000);
+  }
+  if (fd < 0) {
+    std::fprintf(stderr, "fuzz_http: no local port for a connection\n");
+    return Outcome::NoConnection;
+  }
   timeval tv{10, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   std::size_t sent = 0;
-  while (ok && sent < bytes.size()) {
+  while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the server may close early (a request it drops)
     sent += static_cast<std::size_t>(n);
   }
-  if (ok) ::shutdown(fd, SHUT_WR);
+  ::shutdown(fd, SHUT_WR);
+  Outcome outcome = Outcome::Closed;
   char buf[65536];
-  while (ok) {
+  while (true) {
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n > 0) {
       answer.append(buf, static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno != ECONNRESET) ok = false;  // a time-out: the server did not close
+    if (n < 0 && errno == EINTR) continue;  // libFuzzer's alarm for its time-outs
+    if (n < 0 && errno != ECONNRESET) {
+      std::fprintf(stderr, "fuzz_http: receive: %s after %zu bytes\n", std::strerror(errno), answer.size());
+      outcome = Outcome::NotClosed;
+    }
     break;
   }
   ::close(fd);
-  return ok;
+  return outcome;
 }
 
 }  // namespace
@@ -114,13 +140,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sm::THttpRequestLine r;
     if (sm::SplitRequestLine(line, r) && r.Uri.empty()) __builtin_trap();
     std::int64_t length = 0;
-    if (sm::ContentLengthOf(line, length) && (length < -1 || length > INT32_MAX)) __builtin_trap();
+    // A 32-bit integer (negative: no body), or -1 for none.
+    if (sm::ContentLengthOf(line, length) && (length < INT32_MIN || length > INT32_MAX)) __builtin_trap();
     at = eol + 1;
   }
   std::string answer;
-  if (!Exchange(Server()->Port(), bytes, answer)) {
-    std::fprintf(stderr, "fuzz_http: the server did not close the connection\n");
-    __builtin_trap();
+  switch (Exchange(Server()->Port(), bytes, answer)) {
+    case Outcome::Closed: break;
+    case Outcome::NoConnection:
+      std::fprintf(stderr, "fuzz_http: the server could not be reached\n");
+      __builtin_trap();
+    case Outcome::NotClosed:
+      std::fprintf(stderr, "fuzz_http: the server did not close the connection\n");
+      __builtin_trap();
   }
   if (!answer.empty() && answer.rfind("HTTP/1.0 ", 0) != 0) {
     std::fprintf(stderr, "fuzz_http: answer without a status line\n");
