@@ -779,11 +779,24 @@ fs::path OutputDirectory(const TInitData& model) {
   return p;
 }
 
+namespace {
+
+// The data of one moment of the model (ReadModel); false when the locker
+// came back without the model mutex.
+bool ReadFieldWorkbook(TInitData& model, TFieldWorkbookData& d, const TModelLocker& lockModel) {
+  return ReadModel(
+      model,
+      [&](const TInitData& m) {
+        if (m.VoTemperature) d = GatherFieldWorkbook(*m.VoTemperature);
+      },
+      lockModel);
+}
+
+}  // namespace
+
 TFieldWorkbookData CurrentFieldWorkbook(TInitData& model) {
   TFieldWorkbookData d;
-  ReadModel(model, [&](const TInitData& m) {
-    if (m.VoTemperature) d = GatherFieldWorkbook(*m.VoTemperature);
-  });
+  ReadFieldWorkbook(model, d, {});
   return d;
 }
 
@@ -791,12 +804,7 @@ std::string FieldWorkbookBytes(TInitData& model) { return BuildFieldWorkbook(Cur
 
 std::optional<std::string> FieldWorkbookBytes(TInitData& model, const TModelLocker& lockModel) {
   TFieldWorkbookData d;
-  const bool read = ReadModel(
-      model,
-      [&](const TInitData& m) {
-        if (m.VoTemperature) d = GatherFieldWorkbook(*m.VoTemperature);
-      },
-      lockModel);
+  const bool read = ReadFieldWorkbook(model, d, lockModel);
   if (!read || d.nw <= 0 || d.nh <= 0 || d.nz <= 0) return std::nullopt;
   return BuildFieldWorkbook(d).SaveToMemory();
 }

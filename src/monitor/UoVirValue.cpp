@@ -253,10 +253,7 @@ void TVirtualValues::SetValues() {
     Library().LastResult = 203;
     LogModelEvent(KindError, 203, "Exception virtual value");
   }
-  heatBoundary_.store(false, std::memory_order_relaxed);
-  statisticsHeat_ = Owner && Owner->VoHeat ? Owner->VoHeat->NuHeat : 0;
-  // The dynamic cooling rule reads the speed and superheat buffers.
-  if (Owner && Owner->VoSecondaryCooling) Owner->VoSecondaryCooling->ChannelHistory = &TVirtualValues::ReadHistory;
+  ChannelsBuilt();
 }
 
 void TVirtualValues::CopyChannelsFrom(const TVirtualValues& o) {
@@ -291,8 +288,13 @@ void TVirtualValues::CopyChannelsFrom(const TVirtualValues& o) {
     Library().LastResult = 203;
     LogModelEvent(KindError, 203, "Exception virtual value");
   }
+  ChannelsBuilt();
+}
+
+void TVirtualValues::ChannelsBuilt() {
   heatBoundary_.store(false, std::memory_order_relaxed);
   statisticsHeat_ = Owner && Owner->VoHeat ? Owner->VoHeat->NuHeat : 0;
+  // The dynamic cooling rule reads the speed and superheat buffers.
   if (Owner && Owner->VoSecondaryCooling) Owner->VoSecondaryCooling->ChannelHistory = &TVirtualValues::ReadHistory;
 }
 

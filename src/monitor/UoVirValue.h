@@ -227,6 +227,10 @@ class TVirtualValues : public TPersistent {
   void FillBuffers();
   void SampleStatistics();
   void StartHeatStatistics();
+  // After a channel list is built (SetValues, CopyChannelsFrom): no heat
+  // boundary pending, statistics for the owner's heat, and the owner's
+  // secondary cooling pointed at the strand buffers.
+  void ChannelsBuilt();
   // Builds the data line of `values`' channels into line_.
   void BuildRow(const TVirtualValues& values);
   int TechnologyCallsNow() const;

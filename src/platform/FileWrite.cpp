@@ -27,6 +27,20 @@ std::size_t Utf8Prefix(const std::string& s, std::size_t max) {
   return n;
 }
 
+// Writes all n bytes to fd, retrying interrupted and short writes: 0, or
+// the system's error number (ENOSPC for a write that makes no progress).
+int WriteAll(int fd, const char* p, std::size_t n) noexcept {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
 }  // namespace
 
 fs::path TemporaryNameFor(const fs::path& target, const std::string& prefix, const std::string& suffix) {
@@ -78,15 +92,7 @@ void AtomicFileWriter::Fail(int err) {
 
 void AtomicFileWriter::Write(const void* data, std::size_t n) {
   if (fd_ < 0) throw FileWriteError("'" + target_.string() + "' cannot be written: already closed");
-  const char* p = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd_, p + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) Fail(errno);
-    if (w == 0) Fail(ENOSPC);
-    done += static_cast<std::size_t>(w);
-  }
+  if (const int err = WriteAll(fd_, static_cast<const char*>(data), n); err != 0) Fail(err);
 }
 
 void AtomicFileWriter::Commit() {
@@ -110,18 +116,7 @@ int ReplaceFileWith(const fs::path& target, const fs::path& temp, std::string_vi
   do fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  int err = 0;
-  std::size_t done = 0;
-  while (done < bytes.size() && err == 0) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0)
-      err = errno;
-    else if (w == 0)
-      err = ENOSPC;
-    else
-      done += static_cast<std::size_t>(w);
-  }
+  int err = WriteAll(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(temp.c_str());

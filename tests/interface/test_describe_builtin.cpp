@@ -94,24 +94,8 @@ void GiveMouldDistribution() {
 
 // Sets the start field a host asks for (SM_START_FIELD) for the life of the
 // object, so that a test does not depend on the environment it runs in.
-class StartFieldScope {
- public:
-  explicit StartFieldScope(const char* value) {
-    if (const char* old = std::getenv(StartFieldVariable)) had_ = true, old_ = old;
-    setenv(StartFieldVariable, value, 1);
-  }
-  ~StartFieldScope() {
-    if (had_)
-      setenv(StartFieldVariable, old_.c_str(), 1);
-    else
-      unsetenv(StartFieldVariable);
-  }
-  StartFieldScope(const StartFieldScope&) = delete;
-  StartFieldScope& operator=(const StartFieldScope&) = delete;
-
- private:
-  bool had_ = false;
-  std::string old_;
+struct StartFieldScope : smtest::EnvGuard {
+  explicit StartFieldScope(const char* value) : EnvGuard(StartFieldVariable, value) {}
 };
 
 // A calculation stepped on this thread: its start field, the field after

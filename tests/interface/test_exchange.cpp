@@ -281,10 +281,7 @@ TEST(Exchange, DumpsAndTheirFailures) {
 // which continues from it, while another thread reads the published arrays.
 TEST(Exchange, FieldWorkbookUnderARunningCalculation) {
   // The uniform start: the centre line is liquid before the import.
-  struct UniformStart {
-    UniformStart() { setenv(StartFieldVariable, "UNIFORM", 1); }
-    ~UniformStart() { unsetenv(StartFieldVariable); }
-  } uniformStart;
+  smtest::EnvGuard uniformStart(StartFieldVariable, "UNIFORM");
   HostModel host;
   ASSERT_TRUE(host.Ok());
   const fs::path out = host.Project().Root() / "out";

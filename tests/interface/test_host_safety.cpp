@@ -34,25 +34,6 @@ std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.en
 
 int InputData(const std::string& name) { return SmInputData(reinterpret_cast<const SM_CHAR16*>(U16(name).c_str())); }
 
-// Sets an environment variable for the life of the object.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 struct Done {
   ~Done() {
     SmDoneThread();
@@ -180,7 +161,7 @@ TEST(HostSafety, UnwritableLogFolderFallsBackToTheTemporaryFolder) {
     smtest::ProjectDir pd;
     const fs::path temp = pd.Root() / "tmp";
     fs::create_directories(temp);
-    EnvGuard tmpdir("TMPDIR", temp.string());
+    smtest::EnvGuard tmpdir("TMPDIR", temp.string());
     c.block(pd.LogDir());
     if (c.tempBlocked) c.block(temp);
 

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,5 +58,24 @@ int FindLogLine(const std::string& text, int from = 0);
 // `limit` has passed (false). For state that offers nothing to wait on, such
 // as the step counter of the running library.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// Sets an environment variable for the life of the object.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvGuard() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace smtest
