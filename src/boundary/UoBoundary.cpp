@@ -88,10 +88,15 @@ void TBoundaryCondition::LoadOOstrik() {
   for (T1Ddouble* t : {&HorniTok, &DolniTok, &BocniTok}) t->assign(static_cast<std::size_t>(nz_) + 1, 0.0);
 
   if (TNozzles* nozzles = Owner->VoNozzles.get()) {
+    // One bound on the grids of all types together: a mesh of tiny elements
+    // (a field read back from a file) would otherwise give every type a grid
+    // at its own bound.
+    long left = limits::NozzleGridPointsAll;
     for (int n = 0; n < nozzles->NuNozzle(); ++n) {
       TNozzle* nozzle = nozzles->GetNozzle(n);
       if (nozzle == nullptr) continue;
-      nozzle->InitCalculation(nozzle->HeightYes == 1 ? slab->dh : slab->dw, slab->dz);
+      left -= nozzle->InitCalculation(nozzle->HeightYes == 1 ? slab->dh : slab->dw, slab->dz,
+                                      std::min(left, TNozzle::MaxGridPoints));
     }
   }
 }

@@ -198,7 +198,7 @@ void TNozzle::EmptyGrid() {
   FW = 0;
 }
 
-void TNozzle::InitCalculation(double idx, double idz) {
+long TNozzle::InitCalculation(double idx, double idz, long maxPoints) {
   Fdx = idx;
   Fdz = idz;
 
@@ -229,6 +229,14 @@ void TNozzle::InitCalculation(double idx, double idz) {
   const double nzReal = (LimitZ1 + LimitZ2) / Fdz + 0.001;
   const bool sizeOk = Fdx > 0 && Fdz > 0 && std::isfinite(nxReal) && std::isfinite(nzReal) && nxReal >= 0 &&
                       nzReal >= 0 && (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1) <= MaxGridPoints;
+  if (sizeOk && (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1) > static_cast<double>(std::max(maxPoints, 0L))) {
+    EmptyGrid();
+    LogModelEvent(KindError, 873,
+                  Format("Nozzle type %d has no spray pattern: its grid of %.0f points is beyond the %d points left "
+                         "for all nozzle types",
+                         {ID, (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1), static_cast<int>(std::max(maxPoints, 0L))}));
+    return 0;
+  }
   if (sizeOk) {
     const int nx = static_cast<int>(std::trunc(nxReal));
     const int nz = static_cast<int>(std::trunc(nzReal));
@@ -258,7 +266,7 @@ void TNozzle::InitCalculation(double idx, double idz) {
     // normalisation.
     EmptyGrid();
     LogModelEvent(KindError, 873, Format("Nozzle type %d has an empty spray pattern", {ID}));
-    return;
+    return 0;
   }
   FW = 1.0 / Fsuma / 60.0;
   for (double& v : zv) v *= FW;
@@ -267,6 +275,7 @@ void TNozzle::InitCalculation(double idx, double idz) {
   htc.assign(zv.size(), 0.0);
   const double fv = SpeedFactor(CastingSpeedO, true);
   for (size_t n = 0; n < zv.size(); ++n) htc[n] = Coefficient(zv[n], fv, TemperatureSurfaceO, Corection);
+  return static_cast<long>(zv.size());
 }
 
 void TNozzle::EvalueFlow() {

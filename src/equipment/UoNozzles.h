@@ -122,8 +122,10 @@ class TNozzle : public TPersistent {
   // Builds the normalised water-impingement grid with steps idx across and
   // idz along the strand, and fills the coefficients for a flow of 1 l/min.
   // A nozzle whose grid is empty or whose distribution integrates to nothing
-  // gets an empty grid (NX = NZ = 0) and an error line in the log.
-  void InitCalculation(double idx, double idz);
+  // gets an empty grid (NX = NZ = 0) and an error line in the log, and so
+  // does one whose grid would take more than maxPoints points (what is left
+  // of the bound on all types together); returns the points the grid took.
+  long InitCalculation(double idx, double idz, long maxPoints = MaxGridPoints);
 
   // Recomputes the coefficients over the whole grid for the operating point.
   void EvalueFlow();

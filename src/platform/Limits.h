@@ -34,6 +34,9 @@ inline constexpr int Segments = 20;
 // Points of the spray grid one nozzle type spans (its footprint over the
 // grid step, from the nozzle sheet): 8 MB of doubles per type at most.
 inline constexpr long NozzleGridPoints = 1000000;
+// ... and of all types together. A real mesh needs a few thousand points per
+// type (a 500 mm footprint over 15 mm elements is some 1 500).
+inline constexpr long NozzleGridPointsAll = 2000000;
 inline constexpr int CoolingZones = 20;
 inline constexpr int Pyrometers = 5;
 

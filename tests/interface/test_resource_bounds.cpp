@@ -12,9 +12,12 @@
 
 #include "LSmDSMX.h"
 #include "core/UoInit.h"
+#include "boundary/UoBoundary.h"
+#include "config/UoBuiltinCaster.h"
 #include "equipment/UoCaster.h"
 #include "equipment/UoNozzles.h"
 #include "field/UoTempField.h"
+#include "solver/UoSlab.h"
 #include "platform/Limits.h"
 #include "support/TestSupport.h"
 
@@ -122,4 +125,31 @@ TEST(ResourceBounds, SprayGridBeyondItsBoundIsNotBuilt) {
       EXPECT_GE(smtest::FindLogLine("[E873] Nozzle type 0 has an empty spray pattern"), 0);
     }
   }
+}
+
+// A mesh of tiny elements (a field file read back gives the slab its mesh)
+// would give every nozzle type a grid at its own bound, seconds of work and
+// tens of MB: the grids of all types together stay within their own bound,
+// the types past it get no grid and say so, and the others keep theirs.
+TEST(ResourceBounds, SprayGridsOfAllTypesTogetherStayWithinTheirBound) {
+  smtest::ProjectDir pd;
+  auto init = std::make_unique<TInitData>();
+  init->GetDirectory();
+  init->CreateObjets();
+  LoadBuiltinCaster(*init);
+  TSlab& slab = *init->VoSlab;
+  slab.dw = slab.dh = 0.75;
+  slab.dz = 1;
+  init->VoBoundaryCondition->LoadOOstrik();
+  long all = 0;
+  int without = 0;
+  for (int t = 0; t < init->VoNozzles->NuNozzle(); ++t) {
+    const TNozzle& n = *init->VoNozzles->GetNozzle(t);
+    all += static_cast<long>(n.NX()) * n.NZ();
+    if (n.NX() == 0) ++without;
+  }
+  EXPECT_LE(all, limits::NozzleGridPointsAll);
+  EXPECT_GT(all, limits::NozzleGridPointsAll / 4);  // the first types keep their grids
+  EXPECT_GT(without, 0);
+  EXPECT_GE(smtest::FindLogLine("points left for all nozzle types"), 0);
 }
