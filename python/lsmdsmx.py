@@ -294,7 +294,8 @@ EXPORTS = {
 
 # The values of SmGetRunStatistics, in order.
 RUN_STATISTICS = ["Steps", "ModelTime", "WallTime", "KernelSteps", "KernelCpu", "Outputs", "OutputCpu",
-                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads"]
+                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads",
+                  "HelpedSteps", "HelpCpu"]
 
 
 def utf16(text):

@@ -95,6 +95,86 @@ TEST(WorkerThreads, TerminatedBeforeResumeSkipsItsBody) {
   EXPECT_FALSE(ran.load());
 }
 
+// A job offered to a worker that waits in Suspend runs on the worker's
+// thread, once; Withdraw returns after it and passes its exception on; a
+// worker that runs its own work or was asked to end takes no offer; a Resume
+// that comes during the job takes effect after it.
+TEST(WorkerThreads, OfferedJobsRunWhileTheWorkerWaits) {
+  std::atomic<int> runs{0};
+  sm::Worker* self = nullptr;
+  std::atomic<bool> holdBody{false};
+  sm::Worker w([&] {
+    do {
+      runs.fetch_add(1);
+      while (holdBody.load()) std::this_thread::yield();
+    } while (self->Suspend());
+  });
+  self = &w;
+  EXPECT_FALSE(w.Idle());  // not yet run
+  EXPECT_FALSE(w.Offer([](void*) {}, nullptr));
+  w.Resume();
+  ASSERT_TRUE(Eventually([&] { return runs.load() == 1 && w.Idle(); }));
+
+  struct Ctx {
+    std::thread::id on;
+    std::atomic<int> calls{0};
+  } ctx;
+  auto job = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    c->on = std::this_thread::get_id();
+    c->calls.fetch_add(1);
+  };
+  for (int n = 1; n <= 20; ++n) {
+    ASSERT_TRUE(w.Offer(job, &ctx));
+    ASSERT_TRUE(Eventually([&] { return ctx.calls.load() == n; }));
+    w.Withdraw();
+  }
+  EXPECT_NE(ctx.on, std::this_thread::get_id());
+  // An offer withdrawn before the worker came to it is not run later.
+  ASSERT_TRUE(w.Offer(job, &ctx));
+  w.Withdraw();
+  ASSERT_TRUE(w.Offer([](void*) {}, nullptr));
+  w.Withdraw();
+  EXPECT_LE(ctx.calls.load(), 21);
+
+  std::atomic<bool> taken{false};
+  ASSERT_TRUE(w.Offer(
+      [](void* p) {
+        static_cast<std::atomic<bool>*>(p)->store(true);
+        throw std::runtime_error("job");
+      },
+      &taken));
+  ASSERT_TRUE(Eventually([&] { return taken.load(); }));
+  EXPECT_THROW(w.Withdraw(), std::runtime_error);
+  EXPECT_EQ(runs.load(), 1);  // the worker went on waiting
+
+  // A Resume during a job: the body runs again once the job is done.
+  std::atomic<bool> release{false}, inJob{false};
+  struct Hold {
+    std::atomic<bool>* release;
+    std::atomic<bool>* inJob;
+  } hold{&release, &inJob};
+  ASSERT_TRUE(w.Offer(
+      [](void* p) {
+        auto* h = static_cast<Hold*>(p);
+        h->inJob->store(true);
+        while (!h->release->load()) std::this_thread::yield();
+      },
+      &hold));
+  ASSERT_TRUE(Eventually([&] { return inJob.load(); }));
+  holdBody = true;
+  w.Resume();
+  release = true;
+  w.Withdraw();
+  ASSERT_TRUE(Eventually([&] { return runs.load() == 2; }));
+  EXPECT_FALSE(w.Offer([](void*) {}, nullptr));  // busy with its own work
+  holdBody = false;
+  ASSERT_TRUE(Eventually([&] { return w.Idle(); }));
+  w.Terminate();
+  EXPECT_FALSE(w.Offer([](void*) {}, nullptr));
+  w.WaitFor();
+}
+
 TEST(WorkerThreads, TeamRunsEveryPartAndPassesErrorsOn) {
   sm::WorkTeam team(3);
   std::atomic<int> seen[3] = {0, 0, 0};
