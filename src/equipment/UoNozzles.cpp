@@ -176,7 +176,7 @@ double TNozzle::Coefficient(double w, double speedFactor, double surfaceTemperat
   const double fT = TemperatureFactor(LawTemperature(surfaceTemperature));
   const double d = HeightYes == 1 ? 1.5 : 1.2;
   const double h =
-      correction * speedFactor * fT * 581.0 * std::pow(w, 0.451) * (1.0 - 0.0075 * TemperatureWaterO) / d;
+      correction * speedFactor * fT * 581.0 * std::pow(w, kFlowPower) * (1.0 - 0.0075 * TemperatureWaterO) / d;
   return std::isfinite(h) ? h : 0.0;
 }
 
@@ -196,6 +196,7 @@ void TNozzle::EmptyGrid() {
   htc.clear();
   Fsuma = 0;
   FW = 0;
+  zvPow.clear();
 }
 
 long TNozzle::InitCalculation(double idx, double idz, long maxPoints) {
@@ -270,17 +271,23 @@ long TNozzle::InitCalculation(double idx, double idz, long maxPoints) {
   }
   FW = 1.0 / Fsuma / 60.0;
   for (double& v : zv) v *= FW;
+  zvPow.resize(zv.size());
+  for (size_t n = 0; n < zv.size(); ++n) zvPow[n] = std::pow(zv[n], kFlowPower);
 
   // Coefficients for 1 l/min at the operating point held now.
   htc.assign(zv.size(), 0.0);
-  const double fv = SpeedFactor(CastingSpeedO, true);
-  for (size_t n = 0; n < zv.size(); ++n) htc[n] = Coefficient(zv[n], fv, TemperatureSurfaceO, Corection);
+  const double unit = Coefficient(1.0, SpeedFactor(CastingSpeedO, true), TemperatureSurfaceO, Corection);
+  for (size_t n = 0; n < zv.size(); ++n) htc[n] = unit * zvPow[n];
   return static_cast<long>(zv.size());
 }
 
 void TNozzle::EvalueFlow() {
-  const double fv = SpeedFactor(CastingSpeedO, true);
-  for (size_t n = 0; n < zv.size(); ++n) htc[n] = Coefficient(FlowO * zv[n], fv, TemperatureSurfaceO, Corection);
+  // Coefficient(FlowO * zv[n]) for every point: the coefficient is a factor
+  // times the power of the water, so it is the coefficient of FlowO times the
+  // power of the point's share, taken once with the grid (one pow per row
+  // instead of one per point and row).
+  const double unit = Coefficient(FlowO, SpeedFactor(CastingSpeedO, true), TemperatureSurfaceO, Corection);
+  for (size_t n = 0; n < zv.size(); ++n) htc[n] = unit * zvPow[n];
 }
 
 double TNozzle::GetHTC(int ixy, int iz) const {

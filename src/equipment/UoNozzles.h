@@ -29,6 +29,8 @@ class TNozzle : public TPersistent {
   static constexpr int NumPoints = 10;   // characteristic points
   // Largest spray grid InitCalculation builds (points across × along).
   static constexpr long MaxGridPoints = limits::NozzleGridPoints;
+  // Power of the water flux in the heat-transfer law.
+  static constexpr double kFlowPower = 0.451;
 
   int ID = 0;
   std::string Nozzle;          // vendor part number, e.g. "660.726.16"
@@ -178,6 +180,7 @@ class TNozzle : public TPersistent {
   int Fnx = 0, Fnz = 0;
   // Grids [NX][NZ], stored row by row (index i * NZ + k).
   std::vector<double> zv;
+  std::vector<double> zvPow;  // zv[n]^0.451: the coefficient's power of the grid's share
   std::vector<double> htc;
   // Fsuma: integral (suma) of the spray distribution; FW: its normalising weight.
   double Fsuma = 0;

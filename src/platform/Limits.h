@@ -35,8 +35,9 @@ inline constexpr int Segments = 20;
 // grid step, from the nozzle sheet): 8 MB of doubles per type at most.
 inline constexpr long NozzleGridPoints = 1000000;
 // ... and of all types together. A real mesh needs a few thousand points per
-// type (a 500 mm footprint over 15 mm elements is some 1 500).
-inline constexpr long NozzleGridPointsAll = 2000000;
+// type (a 500 mm footprint over 15 mm elements is some 1 500); the finest
+// mesh the bounds below allow for a slab caster, some 7 000.
+inline constexpr long NozzleGridPointsAll = 500000;
 inline constexpr int CoolingZones = 20;
 inline constexpr int Pyrometers = 5;
 

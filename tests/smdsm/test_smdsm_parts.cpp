@@ -105,10 +105,13 @@ TEST(SmdsmMouldLaw, MeanFluxOverTheDwellTime) {
   // 900 mm mould, level 100, 1.2 m/min: 40 s below the meniscus; the mean of
   // A - B sqrt(t) over 40 s is A - 2/3 B sqrt(40).
   EXPECT_DOUBLE_EQ(MouldLaw::DwellTime(900, 100, 1.2), 40.0);
-  EXPECT_NEAR(MouldLaw::MeanFlux(40), 2.688e6 - 2.0 / 3.0 * 2.6363e5 * std::sqrt(40.0), 1e-6);
+  // Savage and Pritchard's 64 - 8 sqrt(t) cal/(cm2 s).
+  EXPECT_NEAR(MouldLaw::A, 64 * 41868.0, 0.001 * MouldLaw::A);
+  EXPECT_NEAR(MouldLaw::B, 8 * 41868.0, 0.001 * MouldLaw::B);
+  EXPECT_NEAR(MouldLaw::MeanFlux(40), 2.68e6 - 2.0 / 3.0 * 3.35e5 * std::sqrt(40.0), 1e-6);
   EXPECT_DOUBLE_EQ(MouldLaw::Ratio(1.0, 1.0, 900, 100), 1.0);
   // More heat per second at a higher speed, less heat per metre of strand,
-  // also where the local flux has reached its floor (below 0.57 m/min here).
+  // also where the local flux has reached its floor (below 0.93 m/min here).
   double lastRatio = 0, lastPerMetre = 1e9;
   for (double v = 0.1; v <= 2.5; v += 0.05) {
     const double r = MouldLaw::Ratio(v, 1.0, 900, 100);
@@ -122,6 +125,17 @@ TEST(SmdsmMouldLaw, MeanFluxOverTheDwellTime) {
   const double t1 = std::pow((1 - MouldLaw::FloorShare) * MouldLaw::A / MouldLaw::B, 2);
   // (The mean falls by about 1e4 W/m2 per s there: 0.002 W/m2 over the 2e-9 * t1 = 1.7e-7 s apart.)
   EXPECT_NEAR(MouldLaw::MeanFlux(t1 * (1 - 1e-9)), MouldLaw::MeanFlux(t1 * (1 + 1e-9)), 0.01);
+}
+
+// The flux the sweep reports is the heat of the water fed over the plates:
+// 2560 l/min rising 4.9 K take 874,525.9 W.
+TEST(SmdsmMouldLaw, FluxOfTheWater) {
+  SmMoldCoolingBlock b{};
+  b.FlowSR = b.FlowLR = b.FlowLeft = b.FlowRight = 2560;
+  b.DeltaTSR = b.DeltaTLR = b.DeltaTLeft = b.DeltaTRight = 4.9;
+  // 1500 x 200 mm slab, 900 mm mould, level 100: 2 * 1.7 m * 0.8 m = 2.72 m2.
+  EXPECT_NEAR(MouldLaw::WaterFlux(b, 1500, 200, 900, 100), 4 * 874525.9 / 2.72, 1.0);
+  EXPECT_EQ(MouldLaw::WaterFlux(b, 1500, 200, 100, 100), 0.0);
 }
 
 TEST(SmdsmMouldLaw, WaterFollowsTheHeat) {

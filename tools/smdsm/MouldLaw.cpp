@@ -38,4 +38,14 @@ SmMoldCoolingBlock MouldLaw::WaterAt(const SmMoldCoolingBlock& ref, double ratio
   return b;
 }
 
+double MouldLaw::WaterFlux(const SmMoldCoolingBlock& b, double width, double thickness, double mouldHeight,
+                           double level) {
+  // Water: 1000 kg/m3, 4183 J/(kg K); flows in l/min.
+  auto heat = [](double flow, double rise) { return 1000.0 * 4183.0 * rise * flow / 1000.0 / 60.0; };
+  const double total = heat(b.FlowSR, b.DeltaTSR) + heat(b.FlowLR, b.DeltaTLR) + heat(b.FlowLeft, b.DeltaTLeft) +
+                       heat(b.FlowRight, b.DeltaTRight);
+  const double area = 2.0 * (width + thickness) / 1000.0 * std::max(mouldHeight - level, 0.0) / 1000.0;
+  return area > 0 ? total / area : 0.0;
+}
+
 }  // namespace smdsm

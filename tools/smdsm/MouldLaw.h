@@ -3,17 +3,18 @@
 // The local heat flux into a mould falls with the time t the steel has spent
 // below the meniscus as q(t) = A - B * sqrt(t) (J. Savage and W. H. Pritchard,
 // "The problem of rupture of the billet in the continuous casting of steel",
-// J. Iron Steel Inst. 178 (1954) 269-277). A plate takes the mean of that
-// flux over the dwell time tm = (mould length - level) / casting speed:
+// J. Iron Steel Inst. 178 (1954) 269-277: 64 - 8 sqrt(t) cal/(cm2 s), that is
+// A = 2.68 MW/m2 and B = 0.335 MW/(m2 s^0.5), the form in which the
+// continuous-casting literature quotes it since). A plate takes the mean of
+// that flux over the dwell time tm = (mould length - level) / casting speed:
 //
-//   mean q(tm) = A - 2/3 * B * sqrt(tm)
+//   mean q(tm) = A - 2/3 * B * sqrt(tm)      (2.68 - 0.223 sqrt(tm) MW/m2)
 //
-// with the coefficients the library's mould uses for its own dwell-time law,
-// A = 2.688 MW/m2 and B = 0.26363 MW/(m2 s^0.5). (Taking A - B * sqrt(tm)
-// itself as the mean, as the mould's law does, gives the flux at the mould
-// exit: at 0.6 m/min on a 0.8 m mould 0.33 MW/m2, less than a third of the
-// mean of the same law, so that a metre of strand would lose less heat in
-// the mould at 0.6 than at 1 m/min.) Only the ratio of the law at two speeds is used: the configured
+// The library's mould has a dwell-time law of its own for its distribution
+// (A - B' sqrt(tm) with B' = 0.26363 MW/(m2 s^0.5), taken there as the mean
+// itself); that one gives 0.48 MW/m2 at 0.6 m/min on a 0.8 m mould and about
+// the same heat per metre of strand at every speed, so it is not used for the
+// heat here. Only the ratio of the law at two speeds is used: the configured
 // mould water holds at a reference speed, and at another speed each plate's
 // water rise is scaled by mean q(tm(v)) / mean q(tm(vref)), its flow kept.
 #pragma once
@@ -23,10 +24,10 @@
 namespace smdsm {
 
 struct MouldLaw {
-  static constexpr double A = 2.688e6;   // W/m2
-  static constexpr double B = 2.6363e5;  // W/(m2 s^0.5)
+  static constexpr double A = 2.68e6;   // W/m2
+  static constexpr double B = 3.35e5;   // W/(m2 s^0.5)
   // The local flux falls no lower than this share of A: the law alone
-  // would reach 0 after (A/B)^2 = 104 s in the mould (0.46 m/min on a 0.8 m
+  // would reach 0 after (A/B)^2 = 64 s in the mould (0.66 m/min on a 0.8 m
   // mould) and then turn negative.
   static constexpr double FloorShare = 0.1;
   // Highest water rise the mould accepts (its limit is 20 K); above it the
@@ -44,6 +45,11 @@ struct MouldLaw {
   // scaled by the ratio; a rise above MaxRise is held there and the plate's
   // flow raised so that the heat is the same.
   static SmMoldCoolingBlock WaterAt(const SmMoldCoolingBlock& ref, double ratio);
+  // Mean heat flux, W/m2, the water of `b` takes from the four plates of a
+  // mould for a slab of width x thickness (mm) over mouldHeight - level (mm);
+  // 0 when that area is empty.
+  static double WaterFlux(const SmMoldCoolingBlock& b, double width, double thickness, double mouldHeight,
+                          double level);
 };
 
 }  // namespace smdsm

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "MouldLaw.h"
+
 namespace smdsm {
 
 namespace {
@@ -78,8 +80,9 @@ void PrintResults(FILE* out, const Plant& plant, const Options& o, const Results
   if (o.followSpeed)
     std::fprintf(out,
                  "Cooling: loop flows by their cooling curves at %.2f m/min; mould water rise x%.3f of the\n"
-                 "configured (mean flux by the dwell-time law %.2f MW/m2, reference %.2f m/min)\n",
-                 f.speed, f.mouldRatio, f.mouldFlux / 1e6, o.mouldRefSpeed);
+                 "configured (dwell-time law, reference %.2f m/min): mean mould flux %.2f MW/m2\n",
+                 f.speed, f.mouldRatio, o.mouldRefSpeed,
+                 MouldLaw::WaterFlux(f.mould, r.dim.Width, r.dim.Height, plant.layout.MoldHeight, o.level) / 1e6);
   else
     std::fprintf(out, "Cooling: the configured loop flows and mould water (--keep-cooling)\n");
 
@@ -128,7 +131,10 @@ void PrintSweep(FILE* out, const Plant& plant, const Options& o, const std::vect
   for (const Results& r : rows) {
     const double ml = r.seg[2];
     const double exitShell = r.seg[25 + 1];
-    const double q = o.followSpeed ? r.feed.mouldFlux / 1e6 : NAN;
+    // The mean heat flux of the mould water the model was given.
+    const double q = MouldLaw::WaterFlux(o.followSpeed ? r.feed.mould : plant.mouldRef, r.dim.Width, r.dim.Height,
+                                         plant.layout.MoldHeight, o.level) /
+                     1e6;
     std::string time = r.liquidAtEnd ? "     -" : "";
     if (!r.liquidAtEnd) {
       char buf[16];
