@@ -367,11 +367,7 @@ int main(int argc, char** argv) {
       const double dModel = b[SM_STAT_MODEL_TIME] - a[SM_STAT_MODEL_TIME];
       const double dOut = b[SM_STAT_OUTPUTS] - a[SM_STAT_OUTPUTS];
       const double dPass = b[SM_STAT_PASSES] - a[SM_STAT_PASSES];
-      // The kernel's CPU on both threads: the calculation thread's and the
-      // blocks the auxiliary thread took while it waited.
-      const double help = b[SM_STAT_HELP_CPU] - a[SM_STAT_HELP_CPU];
-      const double kern = b[SM_STAT_KERNEL_CPU] - a[SM_STAT_KERNEL_CPU] + help;
-      const double helped = b[SM_STAT_HELPED_STEPS] - a[SM_STAT_HELPED_STEPS];
+      const double kern = b[SM_STAT_KERNEL_CPU] - a[SM_STAT_KERNEL_CPU];
       const double outc = b[SM_STAT_OUTPUT_CPU] - a[SM_STAT_OUTPUT_CPU];
       const double aux = b[SM_STAT_PASS_CPU] - a[SM_STAT_PASS_CPU];
       const double lock = b[SM_STAT_PASS_LOCK_TIME] - a[SM_STAT_PASS_LOCK_TIME];
@@ -382,9 +378,6 @@ int main(int argc, char** argv) {
         std::printf("   CPU per model step      %10.3f ms = kernel %.3f + output %.3f + auxiliary %.3f\n",
                     1e3 * (kern + outc + aux) / dSteps, 1e3 * kern / dSteps, 1e3 * outc / dSteps, 1e3 * aux / dSteps);
         std::printf("   kernel steps per model step %6.2f\n", kSteps / dSteps);
-        std::printf("   kernel steps helped     %10.1f %% (the auxiliary thread took blocks while it waited;\n"
-                    "                                   %.3f ms of the kernel's CPU per model step on it)\n",
-                    kSteps > 0 ? 100.0 * helped / kSteps : 0.0, 1e3 * help / dSteps);
       }
       if (dOut > 0) std::printf("   CPU per output step     %10.3f ms (%.0f outputs)\n", 1e3 * outc / dOut, dOut);
       if (dPass > 0) {

@@ -642,9 +642,7 @@ enum SmRunStatistic {
   SM_STAT_PASS_LOCK_MAX = 10, /* longest single hold of the model lock by a pass, s */
   SM_STAT_DUMPS = 11,         /* sets of boundary-condition dump files written */
   SM_STAT_STEP_THREADS = 12,  /* threads sharing a time step */
-  SM_STAT_HELPED_STEPS = 13,  /* kernel steps the auxiliary thread took blocks of (while it waited) */
-  SM_STAT_HELP_CPU = 14,      /* CPU of those blocks on the auxiliary thread, s (not in KERNEL_CPU) */
-  SM_RUN_STATISTICS_COUNT = 15
+  SM_RUN_STATISTICS_COUNT = 13
 };
 SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count);
 

@@ -294,8 +294,7 @@ EXPORTS = {
 
 # The values of SmGetRunStatistics, in order.
 RUN_STATISTICS = ["Steps", "ModelTime", "WallTime", "KernelSteps", "KernelCpu", "Outputs", "OutputCpu",
-                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads",
-                  "HelpedSteps", "HelpCpu"]
+                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads"]
 
 
 def utf16(text):

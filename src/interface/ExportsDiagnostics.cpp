@@ -32,8 +32,6 @@ SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count) {
     v[SM_STAT_PASS_LOCK_MAX] = get(s.PassLockMax);
     v[SM_STAT_DUMPS] = get(s.Dumps);
     v[SM_STAT_STEP_THREADS] = get(s.StepThreads);
-    v[SM_STAT_HELPED_STEPS] = get(s.HelpedSteps);
-    v[SM_STAT_HELP_CPU] = get(s.HelpCpu);
     std::copy(v, v + std::min<int32_t>(Count, SM_RUN_STATISTICS_COUNT), Values);
     return 0;
   } catch (...) {

@@ -52,64 +52,14 @@ bool Worker::IsSuspended() const {
   return suspended_ && !finished_.load(std::memory_order_acquire);
 }
 
-bool Worker::Idle() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return inSuspend_ && !resumeSignal_ && !terminated_.load(std::memory_order_acquire);
-}
-
 bool Worker::Suspend() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (terminated_.load(std::memory_order_acquire)) return false;
   suspended_ = true;
-  inSuspend_ = true;
-  for (;;) {
-    wake_.wait(lock, [this] {
-      return resumeSignal_ || terminated_.load(std::memory_order_acquire) ||
-             (offerJob_ != nullptr && offerTaken_ != offerCount_);
-    });
-    if (resumeSignal_ || terminated_.load(std::memory_order_acquire)) break;
-    offerTaken_ = offerCount_;
-    const Job job = offerJob_;
-    void* const ctx = offerCtx_;
-    helping_ = true;
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      job(ctx);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    lock.lock();
-    helping_ = false;
-    if (error) offerError_ = error;
-    helped_.notify_all();
-  }
-  inSuspend_ = false;
+  wake_.wait(lock, [this] { return resumeSignal_ || terminated_.load(std::memory_order_acquire); });
   suspended_ = false;
   resumeSignal_ = false;
   return !terminated_.load(std::memory_order_acquire);
-}
-
-bool Worker::Offer(Job job, void* ctx) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!inSuspend_ || resumeSignal_ || terminated_.load(std::memory_order_acquire) || job == nullptr) return false;
-  offerJob_ = job;
-  offerCtx_ = ctx;
-  ++offerCount_;
-  offerError_ = nullptr;
-  wake_.notify_all();
-  return true;
-}
-
-void Worker::Withdraw() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  offerJob_ = nullptr;
-  offerCtx_ = nullptr;
-  helped_.wait(lock, [this] { return !helping_; });
-  std::exception_ptr error = offerError_;
-  offerError_ = nullptr;
-  lock.unlock();
-  if (error) std::rethrow_exception(error);
 }
 
 bool Worker::WaitForTermination(std::chrono::nanoseconds timeout) {

@@ -4,9 +4,6 @@
 //    body may suspend itself again (Suspend) and waits there until it is
 //    resumed or asked to terminate. Resume, Terminate and WaitFor may be
 //    called from any other thread; nothing spins or sleeps.
-//    While it waits there, another thread may offer it a job (Offer,
-//    Withdraw): the time step hands part of its work to the auxiliary thread
-//    that way while that thread has nothing of its own to do.
 //  - WorkTeam: a fixed group of helper threads that run the parts of one job
 //    together with the calling thread (fork, join), used by the time step.
 //  - HighResCounter: monotonic wall-clock stopwatch with sub-microsecond
@@ -51,9 +48,6 @@ class Worker {
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   // The worker waits for a Resume (before its first run or in Suspend).
   bool IsSuspended() const;
-  // The worker waits in Suspend with no Resume or Terminate pending: an
-  // Offer made now is likely to be taken.
-  bool Idle() const;
 
   // For the body: suspends the calling worker until it is resumed. Returns
   // false when termination was requested (then the body should return).
@@ -62,17 +56,6 @@ class Worker {
   // true when termination was requested.
   bool WaitForTermination(std::chrono::nanoseconds timeout);
 
-  // For one other thread at a time: offers job(ctx) to the worker while it
-  // waits in Suspend. The worker runs it at most once and goes on waiting; a
-  // Resume or Terminate that comes meanwhile takes effect when the job has
-  // returned. Returns false, and offers nothing, when the worker does not
-  // wait in Suspend (running, finished, never resumed or asked to end).
-  using Job = void (*)(void*);
-  bool Offer(Job job, void* ctx);
-  // Ends the offer of the last Offer that returned true and waits until the
-  // worker is out of the job; rethrows what the job threw.
-  void Withdraw();
-
  private:
   void Run();
 
@@ -80,16 +63,7 @@ class Worker {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool suspended_ = true;
-  bool inSuspend_ = false;  // waits in Suspend (not before its first run)
   bool resumeSignal_ = false;
-  // The job on offer, while offerJob_ is set; taken once per offerCount_.
-  Job offerJob_ = nullptr;
-  void* offerCtx_ = nullptr;
-  std::uint64_t offerCount_ = 0;
-  std::uint64_t offerTaken_ = 0;
-  bool helping_ = false;
-  std::exception_ptr offerError_;
-  std::condition_variable helped_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
   std::mutex joinMutex_;

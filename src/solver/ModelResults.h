@@ -148,7 +148,6 @@ struct TRunStatistics {
   std::atomic<double> Outputs{0}, OutputCpu{0};
   std::atomic<double> Passes{0}, PassCpu{0}, PassLockTime{0}, PassLockMax{0};
   std::atomic<double> Dumps{0}, StepThreads{0};
-  std::atomic<double> HelpedSteps{0}, HelpCpu{0};
   std::atomic<double> LoopStart{0};  // steady-clock seconds when the loop started; 0: not started
   void Reset();
   static void Add(std::atomic<double>& a, double v) { a.fetch_add(v, std::memory_order_relaxed); }

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/SysInfo.h"
 #include "platform/Worker.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -244,9 +243,7 @@ void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, doub
   // Not configured until everything below is in place.
   const int threads = threads_;
   nw_ = nh_ = nz_ = 0;
-  own_ = {};
-  helped_ = {};
-  cur_ = nullptr;
+  blocks_.clear();
   team_.reset();
   dx_ = xek / (nw - 1);
   dy_ = yek / (nh - 1);
@@ -297,24 +294,6 @@ void TStepKernel::Configure(int nw, int nh, int nz, double xek, double yek, doub
   }
 }
 
-TStepKernel::Layout TStepKernel::MakeLayout(int count) const {
-  Layout l;
-  l.blocks.resize(static_cast<std::size_t>(count));
-  for (int b = 0; b < count; ++b) {
-    Block& blk = l.blocks[static_cast<std::size_t>(b)];
-    blk.k0 = static_cast<int>(static_cast<long long>(nz_) * b / count);
-    blk.k1 = static_cast<int>(static_cast<long long>(nz_) * (b + 1) / count);
-    const auto len = static_cast<std::size_t>(blk.k1 - blk.k0);
-    blk.fx.assign(static_cast<std::size_t>(nh_) * len, 0.0);
-    blk.fy.assign(len, 0.0);
-    for (auto& a : blk.alpha) a.assign(len, 0.0);
-  }
-  l.boundaryFz.assign(static_cast<std::size_t>(count - 1) * static_cast<std::size_t>(nw_) *
-                          static_cast<std::size_t>(nh_),
-                      0.0);
-  return l;
-}
-
 void TStepKernel::SetThreads(int n) {
   const int most = std::max(1, nz_ / 2);
   n = std::clamp(n, 1, most);
@@ -324,13 +303,21 @@ void TStepKernel::SetThreads(int n) {
   // elsewhere leaves its second block to the others. (Each block costs its
   // two end slices in scalar code and a face computed beforehand.)
   const int count = n == 1 ? 1 : std::clamp(nz_ / 8, n, 2 * n);
-  Layout own = MakeLayout(count);
-  // A helper takes blocks of at least 16 slices.
-  const int helpedCount = n == 1 ? std::clamp(nz_ / 16, 1, HelpedBlocks) : 1;
-  Layout helped = helpedCount > 1 ? MakeLayout(helpedCount) : Layout{};
-  own_ = std::move(own);
-  helped_ = std::move(helped);
-  cur_ = &own_;
+  std::vector<Block> blocks(static_cast<std::size_t>(count));
+  for (int b = 0; b < count; ++b) {
+    Block& blk = blocks[static_cast<std::size_t>(b)];
+    blk.k0 = static_cast<int>(static_cast<long long>(nz_) * b / count);
+    blk.k1 = static_cast<int>(static_cast<long long>(nz_) * (b + 1) / count);
+    const auto len = static_cast<std::size_t>(blk.k1 - blk.k0);
+    blk.fx.assign(static_cast<std::size_t>(nh_) * len, 0.0);
+    blk.fy.assign(len, 0.0);
+    for (auto& a : blk.alpha) a.assign(len, 0.0);
+  }
+  std::vector<double> boundary(static_cast<std::size_t>(count - 1) * static_cast<std::size_t>(nw_) *
+                                   static_cast<std::size_t>(nh_),
+                               0.0);
+  blocks_ = std::move(blocks);
+  boundaryFz_ = std::move(boundary);
   team_ = std::move(team);
   threads_ = n;
 }
@@ -477,58 +464,34 @@ TStepKernel::VectorPath TStepKernel::ActivePath() const {
 std::size_t TStepKernel::VectorNodes(VectorPath p) const {
   if (p == VectorPath::None) return 0;
   std::size_t n = 0;
-  if (cur_ == nullptr) return 0;
-  for (const Block& blk : cur_->blocks) n += blk.vectorNodes[static_cast<std::size_t>(p)];
+  for (const Block& blk : blocks_) n += blk.vectorNodes[static_cast<std::size_t>(p)];
   return n;
 }
 
-void TStepKernel::Step(const TKernelInputs& in, Worker* helper) {
-  if (!Configured() || own_.blocks.empty()) return;
+void TStepKernel::Step(const TKernelInputs& in) {
+  if (!Configured() || blocks_.empty()) return;
   const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
   for (std::size_t ij = 0; ij < cols; ++ij) T_[ij * static_cast<std::size_t>(nz_)] = in.tp;
-  // A helper that waits for work of its own gets a share of this step.
-  const bool helped = helper != nullptr && team_ == nullptr && helped_.blocks.size() > 1 && helper->Idle();
-  cur_ = helped ? &helped_ : &own_;
-  const int count = static_cast<int>(cur_->blocks.size());
-  if (count == 1) {
+  if (blocks_.size() == 1) {
     Sweep(0, in);
   } else {
     // The faces between blocks first (little work), then the blocks, taken
     // in turn by whichever thread is free.
-    for (int b = 1; b < count; ++b) PrePass(b, in);
+    for (int b = 1; b < static_cast<int>(blocks_.size()); ++b) PrePass(b, in);
     nextBlock_.store(0, std::memory_order_relaxed);
-    if (helped) {
-      helpIn_ = &in;
-      helpBlocks_ = 0;
-      const bool offered = helper->Offer(&TStepKernel::HelpPart, this);
-      Part(in);
-      if (offered) helper->Withdraw();
-      helpIn_ = nullptr;
-      if (helpBlocks_ > 0) ++helpedSteps_;
-    } else {
-      auto part = [this, &in](int) { Part(in); };
-      team_->Run(part);
-    }
+    auto part = [this, &in](int) { Part(in); };
+    team_->Run(part);
   }
-  double m = cur_->blocks[0].tmin;
-  for (const Block& blk : cur_->blocks) m = std::min(m, blk.tmin);
+  double m = blocks_[0].tmin;
+  for (const Block& blk : blocks_) m = std::min(m, blk.tmin);
   fieldMin_ = m;
 }
 
-void TStepKernel::HelpPart(void* ctx) {
-  auto* k = static_cast<TStepKernel*>(ctx);
-  const double cpu0 = sys::ThreadCpuSeconds();
-  k->helpBlocks_ = k->Part(*k->helpIn_);
-  k->helpCpu_ += sys::ThreadCpuSeconds() - cpu0;
-}
-
-int TStepKernel::Part(const TKernelInputs& in) {
-  const int count = static_cast<int>(cur_->blocks.size());
-  int done = 0;
+void TStepKernel::Part(const TKernelInputs& in) {
+  const int count = static_cast<int>(blocks_.size());
   for (int b = nextBlock_.fetch_add(1, std::memory_order_relaxed); b < count;
-       b = nextBlock_.fetch_add(1, std::memory_order_relaxed), ++done)
+       b = nextBlock_.fetch_add(1, std::memory_order_relaxed))
     Sweep(b, in);
-  return done;
 }
 
 double TStepKernel::FaceZ(std::size_t ij, std::size_t c, double adv) const {
@@ -539,9 +502,9 @@ double TStepKernel::FaceZ(std::size_t ij, std::size_t c, double adv) const {
 
 void TStepKernel::PrePass(int b, const TKernelInputs& in) {
   if (b == 0) return;
-  const int k = cur_->blocks[static_cast<std::size_t>(b)].k0 - 1;
+  const int k = blocks_[static_cast<std::size_t>(b)].k0 - 1;
   const std::size_t cols = static_cast<std::size_t>(nw_) * static_cast<std::size_t>(nh_);
-  double* out = cur_->boundaryFz.data() + static_cast<std::size_t>(b - 1) * cols;
+  double* out = boundaryFz_.data() + static_cast<std::size_t>(b - 1) * cols;
   const double V = in.vps * dz_;
   for (std::size_t ij = 0; ij < cols; ++ij) {
     const std::size_t c = ij * static_cast<std::size_t>(nz_) + static_cast<std::size_t>(k);
@@ -550,7 +513,7 @@ void TStepKernel::PrePass(int b, const TKernelInputs& in) {
 }
 
 void TStepKernel::Sweep(int b, const TKernelInputs& in) {
-  Block& blk = cur_->blocks[static_cast<std::size_t>(b)];
+  Block& blk = blocks_[static_cast<std::size_t>(b)];
   blk.tmin = std::numeric_limits<double>::infinity();
   blk.vectorNodes = {};
   for (int i = 0; i < nw_; ++i) {
@@ -1214,9 +1177,8 @@ void TStepKernel::Row(Block& blk, int b, int i, int j, const TKernelInputs& in) 
 
   // Flux into the first node of the block through its upstream face, and the
   // given flux through the face after its last node.
-  const double* boundaryFz = cur_->boundaryFz.data();
-  double fzPrev = k0 == 0 ? -(r.outflow * in.EPnula) : -boundaryFz[static_cast<std::size_t>(b - 1) * cols + ij];
-  const double fzEnd = k1 < nz ? boundaryFz[static_cast<std::size_t>(b) * cols + ij] : 0.0;
+  double fzPrev = k0 == 0 ? -(r.outflow * in.EPnula) : -boundaryFz_[static_cast<std::size_t>(b - 1) * cols + ij];
+  const double fzEnd = k1 < nz ? boundaryFz_[static_cast<std::size_t>(b) * cols + ij] : 0.0;
   const TPropertyTables& tab = tables_;
 
   fzPrev = -EdgeCell<Upper, Lower, Side>(tab, r, k0, k1, nz, fzPrev, fzEnd);

@@ -27,7 +27,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "solver/Handoff.h"
@@ -35,7 +34,6 @@
 namespace sm {
 
 class WorkTeam;
-class Worker;
 
 // Rows of the per-degree property tables: whole degrees 0 .. 1601 °C.
 inline constexpr int PropertyRows = 1602;
@@ -235,23 +233,8 @@ class TStepKernel {
   // surface coefficient used by the stability bound.
   void ProfilesChanged();
 
-  // One explicit step of in.dt seconds. With one thread of its own, a step
-  // offers its blocks to `helper` as well when that worker is waiting for
-  // work of its own (in Worker::Suspend): the strand is then cut into
-  // HelpedBlocks blocks, which the calling thread and the helper take in
-  // turn. The field is the same bit for bit with or without the help.
-  void Step(const TKernelInputs& in, Worker* helper = nullptr);
-  static constexpr int HelpedBlocks = 8;
-  // Blocks the last step was cut into.
-  int LastBlocks() const { return cur_ ? static_cast<int>(cur_->blocks.size()) : 0; }
-  // Steps a helper took blocks of, and its thread CPU seconds in them, since
-  // the last call; both set back to 0.
-  std::pair<long, double> TakeHelpStatistics() {
-    const std::pair<long, double> r{helpedSteps_, helpCpu_};
-    helpedSteps_ = 0;
-    helpCpu_ = 0;
-    return r;
-  }
+  // One explicit step of in.dt seconds.
+  void Step(const TKernelInputs& in);
 
   // The vector instructions a step uses. Every path gives the same field bit
   // for bit; the best the processor has is chosen at run time.
@@ -297,16 +280,9 @@ class TStepKernel {
     double tmin = 0;              // lowest new temperature
     std::array<std::size_t, 3> vectorNodes{};  // nodes moved per VectorPath in the last sweep
   };
-  // One way of cutting the strand into blocks, with the faces between them.
-  struct Layout {
-    std::vector<Block> blocks;
-    std::vector<double> boundaryFz;  // [blocks-1][nw*nh]: flux into the last slice of block b from b+1
-  };
-  Layout MakeLayout(int count) const;
   void PrePass(int b, const TKernelInputs& in);
   void Sweep(int b, const TKernelInputs& in);
-  int Part(const TKernelInputs& in);  // returns the blocks it did
-  static void HelpPart(void* ctx);
+  void Part(const TKernelInputs& in);
   template <bool Upper, bool Lower, bool Side>
   void Row(Block& blk, int b, int i, int j, const TKernelInputs& in);
   double FaceZ(std::size_t ij, std::size_t c, double adv) const;
@@ -325,14 +301,8 @@ class TStepKernel {
   TBoundaryProfiles profiles_;
   double alfaBroadMax_ = 0, alfaSideMax_ = 0, taMin_ = 0, taMax_ = 0;
   std::array<double, PropertyRows> radMaxFrom_{};  // largest radiation coefficient from degree n up
-  Layout own_;                          // the blocks of the threads of the kernel's own
-  Layout helped_;                       // HelpedBlocks blocks, for a step with a helper
-  Layout* cur_ = nullptr;               // the layout of the step under way (or the last)
-  const TKernelInputs* helpIn_ = nullptr;  // the inputs of a step a helper takes part in
-  // Written by the helper inside a step, read by the owner after it.
-  int helpBlocks_ = 0;
-  long helpedSteps_ = 0;
-  double helpCpu_ = 0;
+  std::vector<Block> blocks_;
+  std::vector<double> boundaryFz_;      // [blocks-1][nw*nh]: flux into the last slice of block b from b+1
   std::unique_ptr<WorkTeam> team_;
   int threads_ = 1;
   std::atomic<int> nextBlock_{0};

@@ -53,9 +53,6 @@ class TAuxKmodel : public TPersistent {
   void Terminate();
   void WaitFor();
   bool Finished() const;
-  // The thread, for a time step that hands it work while it waits for the
-  // next field (Worker::Offer); nullptr when there is none.
-  Worker* Helper() const { return thread_.get(); }
   // The thread ended by an exception in a pass (E898).
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
   bool IsSuspended() const;

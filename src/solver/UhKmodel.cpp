@@ -4,9 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "core/UoLog.h"
 #include "platform/DelphiFormat.h"
@@ -82,18 +80,6 @@ void TKontiModel::SetProcessLengths(double drvStrand, double drvTailout, double 
   drvTailoutIn_ = drvTailout;
   casterLengthIn_ = casterLength;
 }
-
-namespace {
-
-// The auxiliary thread helps with the time steps unless the environment
-// variable SM_STEP_HELP is "0" (to compare, or for a host that wants the
-// second processor left alone).
-bool HelpedStepsInForce() {
-  const char* v = std::getenv("SM_STEP_HELP");
-  return !(v != nullptr && std::string(v) == "0");
-}
-
-}  // namespace
 
 void TKontiModel::SetStepThreads(int n) {
   stepThreadsChosen_ = true;
@@ -204,7 +190,6 @@ bool TKontiModel::StartVypoctu() {
     // kept for the auxiliary thread, unless the caller chose.
     kernel_.Configure(nw, nh, nz, xek, yek, zek);
     if (!stepThreadsChosen_) kernel_.SetThreads(TStepKernel::ThreadsForThisMachine(kernel_.Cells()));
-    helpSteps_ = std::thread::hardware_concurrency() >= 2 && HelpedStepsInForce();
     for (int s = 0; s < 2; ++s) {
       published_.Slot(s).Resize(nw, nh, nz);
       profileHandoff_.Slot(s).Resize(nw, nh, nz);
@@ -428,17 +413,9 @@ void TKontiModel::DoStep() {
   }
   TRunStatistics& stats = ResultsBoard().Statistics();
   const double cpu0 = sys::ThreadCpuSeconds();
-  // The auxiliary thread takes blocks of a step while it waits for the next
-  // field, when there is a second processor for it.
-  Worker* helper = helpSteps_ && aux_ ? aux_->Helper() : nullptr;
-  for (int s = 0; s < n; ++s) kernel_.Step(in, helper);
+  for (int s = 0; s < n; ++s) kernel_.Step(in);
   const double cpu1 = sys::ThreadCpuSeconds();
   TRunStatistics::Add(stats.KernelCpu, cpu1 - cpu0);
-  if (helper != nullptr) {
-    const auto [helped, helpCpu] = kernel_.TakeHelpStatistics();
-    TRunStatistics::Add(stats.HelpedSteps, static_cast<double>(helped));
-    TRunStatistics::Add(stats.HelpCpu, helpCpu);
-  }
   TRunStatistics::Add(stats.KernelSteps, n);
   TRunStatistics::Add(stats.Steps, 1);
   TRunStatistics::Add(stats.ModelTime, dt);

@@ -331,7 +331,6 @@ class TKontiModel : public TPersistent {
   double lastControl_ = 0;
   bool subdivisionLogged_ = false;
   bool stepThreadsChosen_ = false;
-  bool helpSteps_ = false;  // the auxiliary thread takes blocks of the steps
   bool auxStopLogged_ = false;
   std::atomic<std::uint64_t> outputSteps_{0};
   std::atomic<int> lastSubSteps_{1};

@@ -18,9 +18,7 @@
 
 #include "SolverFixtures.h"
 #include "platform/DelphiFormat.h"
-#include "platform/Worker.h"
 #include "solver/StepKernel.h"
-#include "support/TestSupport.h"
 
 // ---- allocation counter -------------------------------------------------------
 // The replaced operator new counts; g++ cannot see that the matching delete
@@ -251,8 +249,7 @@ class KernelVsReference : public ::testing::TestWithParam<Case> {};
 // 100 steps of alternating 0.5 s / 0.75 s on a field crossing liquidus and
 // solidus, with mould, spray, roller (Q > 0) and radiation faces: the kernel
 // agrees with the plain implementation to 1e-9 °C, and with 1, 2, 3 and 7
-// threads, or one thread with a helper that takes blocks when it waits (0
-// below), on both vector paths and without one, it gives the same field bit
+// threads, on both vector paths and without one, it gives the same field bit
 // for bit. Each vector run must really move nodes with its instructions; a
 // processor without them skips the test with the reason, after the runs it
 // can do.
@@ -268,17 +265,7 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
   std::string missing;
   const std::pair<int, Path> variants[] = {{1, Path::Avx512}, {1, Path::None}, {1, Path::Avx2},
                                            {2, Path::Avx512}, {2, Path::Avx2}, {3, Path::None},
-                                           {7, Path::Avx512}, {7, Path::Avx2}, {0, Path::Avx512},
-                                           {0, Path::None}};
-  // The helper waits in Suspend, as the auxiliary thread does between passes.
-  sm::Worker* helperSelf = nullptr;
-  sm::Worker helper([&] {
-    while (helperSelf->Suspend()) {
-    }
-  });
-  helperSelf = &helper;
-  helper.Resume();
-  ASSERT_TRUE(smtest::Eventually([&] { return helper.Idle(); }, std::chrono::seconds(10)));
+                                           {7, Path::Avx512}, {7, Path::Avx2}};
   for (const auto& [threads, path] : variants) {
     if (!TStepKernel::Supported(path)) {
       if (missing.find(name(path)) == std::string::npos)
@@ -293,7 +280,7 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
     FillProfiles(kn.Profiles());
     kn.ProfilesChanged();
     FillField(kn);
-    kn.SetThreads(std::max(threads, 1));
+    kn.SetThreads(threads);
 
     sm::TKernelInputs in;
     in.tp = c.tp;
@@ -310,11 +297,7 @@ TEST_P(KernelVsReference, SameFieldAfter100Steps) {
     }
     for (int s = 0; s < 100; ++s) {
       in.dt = s % 2 == 0 ? 0.5 : 0.75;
-      kn.Step(in, threads == 0 ? &helper : nullptr);
-      if (threads == 0) {
-        // Blocks of at least 16 slices: the short strands go without help.
-        ASSERT_EQ(kn.LastBlocks(), std::clamp(c.nz / 16, 1, TStepKernel::HelpedBlocks));
-      }
+      kn.Step(in);
       if (ref) ref->Step(in.dt);
     }
     EXPECT_EQ(kn.ActivePath(), path);
