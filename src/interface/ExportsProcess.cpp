@@ -203,7 +203,9 @@ SM_API int32_t SM_CALL SmSSecondaryCooling(SmSecondaryCoolingBlock b) {
         TCoolingZone* z = sc.GetZone(i);
         if (!z) continue;
         if (Plausible(b.Flow[i], -1e6, 1e6) && Plausible(b.Pressure[i], -1e4, 1e4)) {
-          z->InitValue();
+          // A loop learns its nozzles when the field is built (which then
+          // checks it); before that there is nothing to check it against.
+          if (z->TypeNozzle1 >= 1) z->InitValue();
           z->SetFlow(b.Flow[i]);
           z->SetPressureWater(b.Pressure[i]);
         } else {
