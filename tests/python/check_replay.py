@@ -74,14 +74,20 @@ def main():
     # Measured: 0.1 degC at most; the band allows 10 degC.
     # The metallurgical length (the strand starts from its steady state and
     # the speed steps up) moves by up to 18 mm from row to row. The recording
-    # makes its speed steps at wall-clock moments, so a step can land up to an
-    # output interval apart in the replay: measured differences to the nearest
-    # recorded neighbour 1 to 9 mm; the band allows 20 mm.
-    for c, band in (("Tunbendig", 10.0), ("Tend", 10.0), ("MetallurgicalLengthMax", 20.0)):
+    # makes its speed steps at wall-clock moments, and under load its passes
+    # lag behind the steps, so a step can land an output interval or more
+    # apart in the replay. Measured differences to the nearest recorded
+    # neighbour: 1 to 9 mm on a quiet machine, 27 mm on the last row of a
+    # clean clone under ASan beside other tests (the replay a step ahead,
+    # the later neighbour missing). The band allows 40 mm, or the movement of
+    # two rows of the recording where that is more.
+    ml = list(rec["MetallurgicalLengthMax"])
+    ml_band = max(40.0, 2 * max((abs(b - a) for a, b in zip(ml, ml[1:])), default=0.0))
+    for c, band in (("Tunbendig", 10.0), ("Tend", 10.0), ("MetallurgicalLengthMax", ml_band)):
         for i in range(len(df)):
             near = [rec[c][j] for j in (i - 1, i, i + 1) if 0 <= j < len(rec)]
             got = df[c + "_model"][i]
-            check(min(abs(got - v) for v in near) <= band, f"{c} row {i}: model {got}, recorded {near}")
+            check(min(abs(got - v) for v in near) <= band, f"{c} row {i}: model {got}, recorded {near} (band {band:g})")
 
     # Bad input.
     missing = smdsm(tool, work, "--replay", os.path.join(work, "none.CSV"))
