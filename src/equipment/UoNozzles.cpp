@@ -228,14 +228,16 @@ long TNozzle::InitCalculation(double idx, double idz, long maxPoints) {
 
   const double nxReal = LimitX / Fdx + 0.001;
   const double nzReal = (LimitZ1 + LimitZ2) / Fdz + 0.001;
+  const double points = (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1);
   const bool sizeOk = Fdx > 0 && Fdz > 0 && std::isfinite(nxReal) && std::isfinite(nzReal) && nxReal >= 0 &&
-                      nzReal >= 0 && (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1) <= MaxGridPoints;
-  if (sizeOk && (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1) > static_cast<double>(std::max(maxPoints, 0L))) {
+                      nzReal >= 0 && points <= MaxGridPoints;
+  const long left = std::max(maxPoints, 0L);
+  if (sizeOk && points > static_cast<double>(left)) {
     EmptyGrid();
     LogModelEvent(KindError, 873,
                   Format("Nozzle type %d has no spray pattern: its grid of %.0f points is beyond the %d points left "
                          "for all nozzle types",
-                         {ID, (std::trunc(nxReal) + 1) * (std::trunc(nzReal) + 1), static_cast<int>(std::max(maxPoints, 0L))}));
+                         {ID, points, static_cast<int>(left)}));
     return 0;
   }
   if (sizeOk) {
@@ -276,19 +278,20 @@ long TNozzle::InitCalculation(double idx, double idz, long maxPoints) {
 
   // Coefficients for 1 l/min at the operating point held now.
   htc.assign(zv.size(), 0.0);
-  const double unit = Coefficient(1.0, SpeedFactor(CastingSpeedO, true), TemperatureSurfaceO, Corection);
-  for (size_t n = 0; n < zv.size(); ++n) htc[n] = unit * zvPow[n];
+  FillCoefficients(1.0);
   return static_cast<long>(zv.size());
 }
 
-void TNozzle::EvalueFlow() {
-  // Coefficient(FlowO * zv[n]) for every point: the coefficient is a factor
-  // times the power of the water, so it is the coefficient of FlowO times the
-  // power of the point's share, taken once with the grid (one pow per row
-  // instead of one per point and row).
-  const double unit = Coefficient(FlowO, SpeedFactor(CastingSpeedO, true), TemperatureSurfaceO, Corection);
+void TNozzle::FillCoefficients(double flow) {
+  // Coefficient(flow * zv[n]) for every point: the coefficient is a factor
+  // times the power of the water, so it is the coefficient of `flow` times
+  // the power of the point's share, taken once with the grid (one pow per
+  // row instead of one per point and row).
+  const double unit = Coefficient(flow, SpeedFactor(CastingSpeedO, true), TemperatureSurfaceO, Corection);
   for (size_t n = 0; n < zv.size(); ++n) htc[n] = unit * zvPow[n];
 }
+
+void TNozzle::EvalueFlow() { FillCoefficients(FlowO); }
 
 double TNozzle::GetHTC(int ixy, int iz) const {
   if (ixy < 0 || ixy >= Fnx || iz < 0 || iz >= Fnz) return 0.0;

@@ -159,6 +159,8 @@ class TNozzle : public TPersistent {
   double LawTemperature(double surfaceTemperature) const;
 
  private:
+  // htc from the grid's powers for a flow of `flow` l/min at the operating point.
+  void FillCoefficients(double flow);
   double Coefficient(double w, double speedFactor, double surfaceTemperature, double correction) const;
   double Distribution(double x, double z) const;
   void EmptyGrid();

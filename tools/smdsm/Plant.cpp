@@ -46,7 +46,6 @@ Feed FeedSpeed(const Plant& plant, const Options& o, double speed, double castTe
 
   const double mould = plant.layout.MoldHeight;
   f.mouldRatio = MouldLaw::Ratio(speed, o.mouldRefSpeed, mould, o.level);
-  f.mouldFlux = MouldLaw::MeanFlux(MouldLaw::DwellTime(mould, o.level, speed));
   f.mould = MouldLaw::WaterAt(plant.mouldRef, f.mouldRatio);
   if (const int rc = SmSMoldCooling(f.mould); rc != 0)
     std::fprintf(stderr, "smdsm: SmSMoldCooling returned %d (a value was replaced by its default)\n", rc);

@@ -33,7 +33,6 @@ struct Feed {
   double speed = 0;
   double castTemp = 0;
   double mouldRatio = 1;       // mean mould flux over the one at the reference speed
-  double mouldFlux = 0;        // mean flux of the law at this speed, W/m2
   SmMoldCoolingBlock mould{};
   SmSecondaryCoolingBlock sprays{};
   std::vector<bool> noCurve;   // loops without a cooling curve (flow kept)
