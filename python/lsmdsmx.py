@@ -294,7 +294,7 @@ EXPORTS = {
 
 # The values of SmGetRunStatistics, in order.
 RUN_STATISTICS = ["Steps", "ModelTime", "WallTime", "KernelSteps", "KernelCpu", "Outputs", "OutputCpu",
-                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads"]
+                  "Passes", "PassCpu", "PassLockTime", "PassLockMax", "Dumps", "StepThreads", "StartField"]
 
 
 def utf16(text):

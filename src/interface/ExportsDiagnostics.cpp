@@ -32,6 +32,7 @@ SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count) {
     v[SM_STAT_PASS_LOCK_MAX] = get(s.PassLockMax);
     v[SM_STAT_DUMPS] = get(s.Dumps);
     v[SM_STAT_STEP_THREADS] = get(s.StepThreads);
+    v[SM_STAT_START_FIELD] = get(s.StartField);
     std::copy(v, v + std::min<int32_t>(Count, SM_RUN_STATISTICS_COUNT), Values);
     return 0;
   } catch (...) {

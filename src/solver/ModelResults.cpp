@@ -134,7 +134,7 @@ void CollectResults(TInitData& model, TResults& out) {
 
 void TRunStatistics::Reset() {
   for (auto* a : {&Steps, &ModelTime, &KernelSteps, &KernelCpu, &Outputs, &OutputCpu, &Passes, &PassCpu,
-                  &PassLockTime, &PassLockMax, &Dumps, &StepThreads, &LoopStart})
+                  &PassLockTime, &PassLockMax, &Dumps, &StepThreads, &StartField, &LoopStart})
     a->store(0, std::memory_order_relaxed);
 }
 

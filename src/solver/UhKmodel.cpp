@@ -266,8 +266,11 @@ void TKontiModel::StartSteady() {
   double* T = kernel_.T();
   const std::size_t cells = kernel_.Cells();
   const double e0 = EPnula;
+  std::atomic<double>& startField = ResultsBoard().Statistics().StartField;
+  startField.store(2, std::memory_order_relaxed);
   for (std::size_t c = 0; c < cells; ++c)
     if (E[c] != e0) return;
+  startField.store(0, std::memory_order_relaxed);
   const double speed = vmpm;
   const int mode = facts_.OperationMode;
   std::string why;
@@ -327,11 +330,16 @@ void TKontiModel::StartSteady() {
       uniform(Format("the steady state was not found (%d passes, last change %.3g K)", {passes, r.lastChange}));
       return;
     }
-    // The field object shows the start field until the first output.
+    // The field object shows the start field until the first output, with
+    // its analysis whole: the loops' recommendation reads the temperatures
+    // at the loop ends that the isolines give, as a pass finds them from the
+    // pass before.
     show();
     peers_->FindIsolines();
+    peers_->Analyse();
     peers_->PreparedField();
     steadyStart_ = true;
+    startField.store(1, std::memory_order_relaxed);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     LogModelEvent(KindMessage, 119,
                   Format("Start field: steady state of the strand at %.3f m/min (%d marches, %d passes, %.0f ms)",

@@ -64,7 +64,8 @@ def case_identical():
     shutil.copy(stale, os.path.join(project, "log", "qvelt", "EEEX01.BIN"))
     second = run(MESH, dirty, {"projectdir": project})
     third = run(MESH, dirty, {"projectdir": project})
-    if not same(first.stdout, second.stdout, third.stdout):
+    # The steady state is read before the calculation runs: byte for byte.
+    if not first.stdout == second.stdout == third.stdout:
         fail("the same command gave different output:\n%s\n----\n%s\n----\n%s"
              % (first.stdout, second.stdout, third.stdout))
     if "Steady state at 1.00 m/min" not in first.stdout:
@@ -175,10 +176,10 @@ def _number(token):
 def same(*outs):
     """Whole outputs compare (shells past the metallurgical length read half
     the section whatever came before): every word the same, every number
-    within 0.5 + 0.05 % of itself. The auxiliary passes run beside the steps,
-    so where in the run the boundary conditions are renewed depends on the
-    machine's load: two runs of one command were seen 0.2 K apart at the
-    surface, lengths equal; the band is a little over twice that."""
+    within 0.5 + 0.05 % of itself. A run of the calculation (--restart,
+    --transient) renews its boundary conditions where the machine's load lets
+    the auxiliary passes: such a run was seen 0.3 K and 1 mm from the steady
+    state the library computes; the band is a little over that."""
     first = [line.split() for line in outs[0].splitlines()]
     for out in outs[1:]:
         other = [line.split() for line in out.splitlines()]
@@ -199,6 +200,13 @@ def same(*outs):
 
 def case_restart():
     d = fresh("restart")
+    # The calculation run to a steady state ends where the library's steady
+    # state is.
+    steady = run(MESH + ["--speed", "1.2"], d)
+    ran = run(MESH + ["--speed", "1.2", "--transient"], d)
+    if not same(steady.stdout, ran.stdout):
+        fail("the run to a steady state ends elsewhere than the steady state:\n%s\n----\n%s"
+             % (steady.stdout, ran.stdout))
     field = os.path.join(d, "field.bin")
     cold = run(MESH + ["--save-restart", field], d)
     warm = run(MESH + ["--restart", field], d)
@@ -209,7 +217,7 @@ def case_restart():
         fail("a restart field of another mesh is not refused clearly:\n" + p.stderr)
     # A directory of one's own keeps what the library wrote.
     work = os.path.join(d, "work")
-    run(MESH + ["--workdir", work], d)
+    run(MESH + ["--workdir", work, "--save-restart", os.path.join(d, "kept.bin")], d)
     for name in ("log/qvelt/SmDSMX01.log", "O-SmCasterKL01.xlsx", "log/qvelt/EEEX01.BIN"):
         if not os.path.exists(os.path.join(work, name)):
             fail("%s missing in the working directory" % name)
@@ -226,8 +234,9 @@ def case_usage():
         p = run(args, d, expect_rc=rc)
         if rc == 2 and "smdsm:" not in p.stderr:
             fail("no message for %s" % args)
-    # Out of time: the last results, marked, and their own exit code.
-    p = run(["--time-limit", "0.3"], d, expect_rc=3)
+    # A run of the calculation out of time: the last results, marked, and
+    # their own exit code.
+    p = run(["--transient", "--time-limit", "0.3"], d, expect_rc=3)
     if "NOT steady" not in p.stdout or "no steady state" not in p.stderr:
         fail("an unsteady answer is not marked:\n" + p.stdout + p.stderr)
     # A mesh the library refuses: its default count, said on stderr.

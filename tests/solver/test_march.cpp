@@ -348,7 +348,10 @@ TEST(SteadyStart, ProfilesRebuiltUntilTheySettle) {
     const std::vector<std::string> round{"TakeField", "Analyse", "Profiles"};
     ASSERT_GE(m.peers->calls.size(), 4u);
     EXPECT_TRUE(std::equal(round.begin(), round.end(), m.peers->calls.begin() + 1));
-    EXPECT_EQ("FindIsolines", m.peers->calls.back());
+    // The start field is analysed last with its isolines found first, as a
+    // pass in steady running finds them from the pass before.
+    const std::vector<std::string> last{"TakeField", "FindIsolines", "Analyse"};
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), m.peers->calls.end() - 3));
   }
 }
 
@@ -485,6 +488,23 @@ TEST(SteadyStartLibrary, BuiltinCasterSteadyAtOnceAndStoredFieldWins) {
   const double ml0 = SmMetalurgicalLength();
   EXPECT_GT(ml0, 12000);
   EXPECT_LT(ml0, 20000);
+  // A host can tell what it reads before the thread runs: the steady state,
+  // analysed whole (the loops' recommended flows included, which read the
+  // loop-end temperatures of the isolines).
+  auto startField = [] {
+    double v[SM_STAT_START_FIELD + 1] = {};
+    EXPECT_EQ(0, SmGetRunStatistics(v, SM_STAT_START_FIELD + 1));
+    return v[SM_STAT_START_FIELD];
+  };
+  EXPECT_EQ(1, startField());
+  auto recommended = [](int loop) {
+    double info[22] = {};
+    EXPECT_EQ(0, SmGetCoolingLoopInfo(loop, info));
+    return info[18];
+  };
+  const double rec0 = recommended(0), rec12 = recommended(12);
+  EXPECT_GT(rec0, 0);
+  EXPECT_GT(rec12, 0);
 
   ASSERT_EQ(0, SmStartThread());
   const fs::path stored = pd.LogDir() / "EEEX01.BIN";
@@ -495,6 +515,11 @@ TEST(SteadyStartLibrary, BuiltinCasterSteadyAtOnceAndStoredFieldWins) {
   })) << "steps " << SmCounter();
   std::printf("metallurgical length %.2f mm, largest change while running %.3g mm\n", ml0, drift);
   EXPECT_LT(drift, 0.01);
+  const double recRun0 = recommended(0), recRun12 = recommended(12);
+  std::printf("recommended flows of loops 1 and 13: %.3f and %.3f l/min at the start, %.3f and %.3f running\n",
+              rec0, rec12, recRun0, recRun12);
+  EXPECT_NEAR(recRun0, rec0, 0.01 * rec0);
+  EXPECT_NEAR(recRun12, rec12, 0.01 * rec12);
   SmStopThread();
   ASSERT_EQ(0, SmDoneThread());
 
@@ -508,6 +533,7 @@ TEST(SteadyStartLibrary, BuiltinCasterSteadyAtOnceAndStoredFieldWins) {
     const sm::TKontiModel* k = sm::Library().InitData->VKontiModel;
     ASSERT_NE(nullptr, k);
     EXPECT_FALSE(k->SteadyStart());
+    EXPECT_EQ(2, startField());
     for (int c : {0, 7, 1234, 5000, 77777}) {
       const int i = c / (nh * nz), j = c / nz % nh, kk = c % nz;
       EXPECT_EQ(E[static_cast<std::size_t>(c)], k->EEE(i + 1, j + 1, kk + 1)) << c;

@@ -63,7 +63,8 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const char* v) { return ParseInt(v, o.mode); }},
       {"--mesh", "NW,NH,NZ",
        "nodes across the half width, through the thickness and along\n"
-       "the strand (default: the configuration's, else 32,15,1000)",
+       "the strand (default: the configuration's; on the built-in caster\n"
+       "32,30,1000, twice the library's 15 through the thickness)",
        [](Options& o, const char* v) { return ParseMesh(v, o.mesh); }},
       {"--keep-cooling", nullptr,
        "keep the configured loop flows and mould water at every speed\n"
@@ -83,6 +84,11 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const char* v) { return o.restart = v, !o.restart.empty(); }},
       {"--save-restart", "FILE", "copy the final enthalpy field there (for a later --restart)",
        [](Options& o, const char* v) { return o.saveRestart = v, !o.saveRestart.empty(); }},
+      {"--transient", nullptr,
+       "run the calculation until its results stay within the tolerances\n"
+       "below, instead of reading the steady state the library computes\n"
+       "(always so with --restart)",
+       [](Options& o, const char*) { return o.transient = true, true; }},
       {"--time-limit", "S", "wall-clock seconds allowed per steady state (default 300)",
        [](Options& o, const char* v) { return ParseDouble(v, o.timeLimit) && o.timeLimit > 0; }},
       {"--tolerance", "MM",
@@ -144,10 +150,10 @@ bool ParseMesh(const std::string& text, std::array<int, 3>& mesh) {
 void Usage(FILE* out) {
   std::fprintf(out,
                "Usage: smdsm [options]\n"
-               "Runs the dynamic solidification model of the slab caster until the strand is\n"
-               "steady, then prints the metallurgical and liquid-pool lengths, the surface\n"
-               "temperatures and shells at the segment ends, the cooling loops and the\n"
-               "unbending and end-of-cage temperatures.\n\nOptions:\n");
+               "Computes the steady state of the slab caster's strand with the dynamic\n"
+               "solidification model, then prints the metallurgical and liquid-pool lengths,\n"
+               "the surface temperatures and shells at the segment ends, the cooling loops\n"
+               "and the unbending and end-of-cage temperatures.\n\nOptions:\n");
   for (const OptionRow& r : Table()) {
     std::string head = std::string("  ") + r.name + (r.arg ? std::string(" ") + r.arg : std::string());
     std::string help = r.help;
@@ -163,14 +169,17 @@ void Usage(FILE* out) {
                "                        smdsm --replay FILE.CSV --help)\n"
                "  --help                this text\n\n"
                "A run starts without a stored field in its own working directory, so that no\n"
-               "field left by another run is read: the library then starts from the steady\n"
-               "state it computes for the process data, and two identical commands give\n"
-               "identical output. Unless --keep-cooling is given, each loop gets the flow its\n"
+               "field left by another run is read. For each speed the library builds the\n"
+               "calculation from the steady state of the strand for the process data (marched\n"
+               "down the strand, boundary conditions renewed from it until they hold), and\n"
+               "smdsm reads that state before the calculation runs: two identical commands\n"
+               "give identical output. --transient (and --restart) run the calculation\n"
+               "instead until the results stop moving. Unless --keep-cooling is given, each loop gets the flow its\n"
                "cooling curve gives at the casting speed, and the mould heat follows the speed\n"
                "by the mean of the dwell-time law q(t) = A - B*sqrt(t) (Savage and Pritchard),\n"
                "scaled to the configured mould water at --mould-ref-speed.\n\n"
                "Exit codes: 0 steady results; 1 the model could not run; 2 bad command line;\n"
-               "3 no steady state within the time limit; 4 liquid at the end of the machine.\n");
+               "3 no steady state (within the time limit); 4 liquid at the end of the machine.\n");
 }
 
 int ParseArgs(int argc, char** argv, Options& o) {

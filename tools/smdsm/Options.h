@@ -22,6 +22,7 @@ struct Options {
   double mouldRefSpeed = 1.0;    // m/min at which the configured mould water holds
   std::string workdir;           // empty: a private temporary directory
   bool keepWorkdir = false;
+  bool transient = false;        // run the strand to a steady state instead of the library's steady solution
   std::string restart;           // enthalpy field to start from; empty: cold start
   std::string saveRestart;       // where to copy the final enthalpy field
   double timeLimit = 300;        // s of wall-clock time per steady state

@@ -72,7 +72,7 @@ double FrontDepth(const Cut& cut, int k, double step, bool fromEnd, double front
 void PrintResults(FILE* out, const Plant& plant, const Options& o, const Results& r) {
   const Feed& f = r.feed;
   std::fprintf(out, "\n== %s at %.2f m/min ==\n",
-               r.steady ? "Steady state" : "Last results (NOT steady within the time limit)", f.speed);
+               r.steady ? "Steady state" : "Last results (NOT steady)", f.speed);
   std::fprintf(out, "Cast temperature %.1f degC (liquidus %.1f, superheat %.1f K), mould level %.0f mm\n", f.castTemp,
                r.liquidus, f.castTemp - r.liquidus, o.level);
   std::fprintf(out, "Mesh %d x %d x %d nodes (dw %.2f, dh %.2f, dz %.2f mm), strand length %.0f mm\n", r.dim.nw,
@@ -149,7 +149,11 @@ void PrintSweep(FILE* out, const Plant& plant, const Options& o, const std::vect
   std::fprintf(out, "ML and liquid length from the meniscus; ML/v the solidification time; the shell at the\n"
                     "mould exit on the small-radius face. Strand length %.0f mm.\n",
                plant.layout.Length);
-  if (unsteady) std::fprintf(out, "* not steady within the time limit: the last results\n");
+  if (!rows.empty()) {
+    const SmDimensionRecord& d = rows.front().dim;
+    std::fprintf(out, "Mesh %d x %d x %d nodes (dw %.2f, dh %.2f, dz %.2f mm).\n", d.nw, d.nh, d.nz, d.dw, d.dh, d.dz);
+  }
+  if (unsteady) std::fprintf(out, "* not steady: the last results\n");
 }
 
 }  // namespace smdsm

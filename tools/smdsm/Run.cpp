@@ -163,6 +163,53 @@ SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, cons
   return st;
 }
 
+SteadyState BuildSteady(const Options& o, const std::string& label) {
+  SteadyState st;
+  Progress progress(o.quiet);
+  progress.Show(0, label + "  steady state of the strand ...");
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = SmInitThread();
+  st.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Done();
+  if (rc != 0) {
+    std::fprintf(stderr, "smdsm: the calculation could not be built at %s (code %d, see the event log)\n",
+                 label.c_str(), rc);
+    st.stalled = true;
+    return st;
+  }
+  double v[SM_STAT_START_FIELD + 1] = {};
+  SmGetRunStatistics(v, SM_STAT_START_FIELD + 1);
+  st.steady = v[SM_STAT_START_FIELD] == 1;
+  return st;
+}
+
+bool StoreField(const Options& o, const std::filesystem::path& written, const std::string& to) {
+  namespace fs = std::filesystem;
+  using Clock = std::chrono::steady_clock;
+  std::error_code ec;
+  fs::remove(written, ec);
+  if (const int rc = SmStartThread(); rc != 0) {
+    std::fprintf(stderr, "smdsm: the calculation could not be started to save its field (code %d)\n", rc);
+    return false;
+  }
+  const auto start = Clock::now();
+  while (!fs::exists(written, ec)) {
+    if (std::chrono::duration<double>(Clock::now() - start).count() > o.timeLimit) {
+      std::fprintf(stderr, "smdsm: the calculation wrote no field to save within %.0f s\n", o.timeLimit);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  SmStopThread();
+  SmDoneThread();
+  fs::copy_file(written, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "smdsm: cannot save the restart field to %s: %s\n", to.c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
 Results Collect(const Plant& plant, const Options& /*o*/, const Feed& feed) {
   Results r;
   r.feed = feed;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,17 @@ struct SteadyState {
 // pass the machine first.
 SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, const std::string& label,
                         bool fromSteadyStart = false);
+
+// Builds the calculation for the process data set (SmInitThread) and leaves
+// its thread suspended: without a stored field the library starts from the
+// steady state of the strand, whose analysis the queries then answer with.
+// steady: the library found that steady state; stalled: no calculation.
+SteadyState BuildSteady(const Options& o, const std::string& label);
+
+// Runs the built calculation until it has written its enthalpy field to
+// `written` (the library's restart file) and copies that to `to`; false with
+// a message on stderr when it cannot.
+bool StoreField(const Options& o, const std::filesystem::path& written, const std::string& to);
 
 // Reads every result of the last analysis and the field's cuts.
 Results Collect(const Plant& plant, const Options& o, const Feed& feed);

@@ -25,6 +25,9 @@ namespace {
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kNotSteady = 3, kLiquidAtEnd = 4 };
 
+// Nodes through the thickness of what-if runs on the built-in caster.
+constexpr int kWhatIfThicknessNodes = 30;
+
 std::u16string ToUtf16(const std::string& s) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
@@ -98,6 +101,15 @@ int Run(Options& o) {
   else if (rc != 0)
     std::fprintf(stderr, "smdsm: loading the configuration gave code %d (see the event log)\n", rc);
 
+  // What-if answers on the built-in caster are read on a mesh that resolves
+  // the shell in the mould: twice the library's nodes through the thickness
+  // (the mould-exit shell within 1.5 mm of a mesh twice as fine again, where
+  // the library's real-time mesh reads it 3-4 mm thin). A workbook's mesh is
+  // the plant's and stays.
+  if (o.mesh == std::array<int, 3>{} && rc == 115) {
+    SmDimensionRecord d{};
+    if (SmGetDimension(&d) == 0 && d.nh < kWhatIfThicknessNodes) SmSetMesh(0, kWhatIfThicknessNodes, 0);
+  }
   if (o.mesh != std::array<int, 3>{}) {
     if (const int m = SmSetMesh(o.mesh[0], o.mesh[1], o.mesh[2]); m != 0)
       std::fprintf(stderr, "smdsm: mesh %d,%d,%d is out of bounds (code %d); see --help and the event log\n",
@@ -126,15 +138,54 @@ int Run(Options& o) {
                  work.Root().c_str());
   }
 
-  int started = SmInitThread();
-  if (started == 0) started = SmStartThread();
-  if (started != 0) {
-    std::fprintf(stderr, "smdsm: the calculation could not be started (code %d, see the event log)\n", started);
-    return kFailed;
+  // Steady answers come from the steady state the library computes for the
+  // process data when it builds a calculation without a stored field: one
+  // build per speed, read before the thread runs, so the answer does not
+  // depend on how the machine's load interleaves the steps and the passes.
+  // A stored field (--restart) or --transient runs the calculation instead
+  // until its results stop moving.
+  const bool transient = o.transient || !o.restart.empty();
+  std::vector<Results> rows;
+  if (!transient) {
+    for (std::size_t s = 0; s < o.speeds.size(); ++s) {
+      const double speed = o.speeds[s];
+      if (s > 0) {
+        SmDoneThread();
+        feed = FeedSpeed(plant, o, speed, castTemp);
+        fs::remove(work.RestartFile(), ec);
+      }
+      char label[32];
+      std::snprintf(label, sizeof label, "%.2f m/min", speed);
+      const SteadyState st = BuildSteady(o, label);
+      if (st.stalled) {
+        std::fprintf(stderr, "smdsm: the calculation could not be built (see the event log)\n");
+        return kFailed;
+      }
+      Results r = Collect(plant, o, feed);
+      r.steady = st.steady;
+      r.wallSeconds = st.wallSeconds;
+      if (!st.steady)
+        std::fprintf(stderr,
+                     "smdsm: no steady state at %.2f m/min: the library started from the cast temperature "
+                     "everywhere (see the event log; --transient runs the strand instead)\n",
+                     speed);
+      if (r.liquidAtEnd) std::fprintf(stderr, "smdsm: liquid at the end of the machine at %.2f m/min\n", speed);
+      rows.push_back(std::move(r));
+    }
+    // The restart file is written by the running calculation.
+    if (!o.saveRestart.empty() && !StoreField(o, work.RestartFile(), o.saveRestart)) return kFailed;
+    SmStopThread();
+    SmDoneThread();
+  } else {
+    int started = SmInitThread();
+    if (started == 0) started = SmStartThread();
+    if (started != 0) {
+      std::fprintf(stderr, "smdsm: the calculation could not be started (code %d, see the event log)\n", started);
+      return kFailed;
+    }
   }
 
-  std::vector<Results> rows;
-  for (std::size_t s = 0; s < o.speeds.size(); ++s) {
+  for (std::size_t s = 0; transient && s < o.speeds.size(); ++s) {
     const double speed = o.speeds[s];
     if (s > 0) feed = FeedSpeed(plant, o, speed, castTemp);
     char label[32];
@@ -146,7 +197,7 @@ int Run(Options& o) {
       std::fprintf(stderr, "smdsm: the calculation stopped counting (see the event log)\n");
       return kFailed;
     }
-    // The last steady state is read from the stopped calculation.
+    // The last state is read from the stopped calculation.
     if (s + 1 == o.speeds.size()) {
       SmStopThread();
       SmDoneThread();
@@ -162,7 +213,7 @@ int Run(Options& o) {
     rows.push_back(std::move(r));
   }
 
-  if (!o.saveRestart.empty()) {
+  if (transient && !o.saveRestart.empty()) {
     fs::copy_file(work.RestartFile(), o.saveRestart, fs::copy_options::overwrite_existing, ec);
     if (ec)
       std::fprintf(stderr, "smdsm: cannot save the restart field to %s: %s\n", o.saveRestart.c_str(),
