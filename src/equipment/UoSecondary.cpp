@@ -385,9 +385,7 @@ void TSecondaryCooling::CalculationCooling(TCoolingReport report) {
             if (ChannelHistory(Owner, ChannelSpeed, index, value) && value > 0 && value > s) s = value;
           }
         }
-        // A history without a recorded speed yet (the strand of a steady
-        // start field, the first outputs of a run) has nothing to look at.
-        if (s > 2 || s <= 0) s = v;
+        if (s > 2 || s < 0) s = v;
       }
       if (running && placed) {
         for (size_t f = 0; f < 3; ++f) {

@@ -331,11 +331,14 @@ void TKontiModel::StartSteady() {
       return;
     }
     // The field object shows the start field until the first output, with
-    // its analysis whole: the loops' recommendation reads the temperatures
-    // at the loop ends that the isolines give, as a pass finds them from the
-    // pass before.
+    // its analysis whole. The loops' recommendation reads the temperatures
+    // at the loop ends that the isolines give and the speeds the trend
+    // channels recorded along the strand, as a pass finds them from the
+    // passes before: the channels' first values fill their histories (a
+    // strand cast at these process data is what the steady state is).
     show();
     peers_->FindIsolines();
+    peers_->UpdateTrend(false);
     peers_->Analyse();
     peers_->PreparedField();
     steadyStart_ = true;

@@ -350,8 +350,8 @@ TEST(SteadyStart, ProfilesRebuiltUntilTheySettle) {
     EXPECT_TRUE(std::equal(round.begin(), round.end(), m.peers->calls.begin() + 1));
     // The start field is analysed last with its isolines found first, as a
     // pass in steady running finds them from the pass before.
-    const std::vector<std::string> last{"TakeField", "FindIsolines", "Analyse"};
-    EXPECT_TRUE(std::equal(last.begin(), last.end(), m.peers->calls.end() - 3));
+    const std::vector<std::string> last{"TakeField", "FindIsolines", "Trend", "Analyse"};
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), m.peers->calls.end() - 4));
   }
 }
 
