@@ -642,11 +642,16 @@ enum SmRunStatistic {
   SM_STAT_PASS_LOCK_MAX = 10, /* longest single hold of the model lock by a pass, s */
   SM_STAT_DUMPS = 11,         /* sets of boundary-condition dump files written */
   SM_STAT_STEP_THREADS = 12,  /* threads sharing a time step */
-  SM_STAT_START_FIELD = 13,   /* start field: 0 the cast temperature everywhere,
-                                 1 the steady state of the strand, 2 a stored field;
-                                 set by SmInitThread, so that a host can read the
-                                 steady state before it starts the thread */
+  SM_STAT_START_FIELD = 13,   /* what SmInitThread started from, SmStartField below:
+                                 set before the thread runs, so that a host can read
+                                 the steady state's results before it starts it */
   SM_RUN_STATISTICS_COUNT = 14
+};
+/* Values of SM_STAT_START_FIELD. */
+enum SmStartField {
+  SM_START_UNIFORM = 0,       /* the cast temperature everywhere */
+  SM_START_STEADY_STATE = 1,  /* the steady state of the strand for the process data */
+  SM_START_STORED_FIELD = 2   /* the stored enthalpy field (EEEX01.BIN) */
 };
 SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count);
 

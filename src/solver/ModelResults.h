@@ -148,8 +148,9 @@ struct TRunStatistics {
   std::atomic<double> Outputs{0}, OutputCpu{0};
   std::atomic<double> Passes{0}, PassCpu{0}, PassLockTime{0}, PassLockMax{0};
   std::atomic<double> Dumps{0}, StepThreads{0};
-  // What the calculation started from: 0 the cast temperature everywhere,
-  // 1 the steady state of the strand, 2 a stored field.
+  // What the calculation started from, as SmStartField in the public
+  // header: 0 the cast temperature everywhere, 1 the steady state of the
+  // strand, 2 a stored field.
   std::atomic<double> StartField{0};
   std::atomic<double> LoopStart{0};  // steady-clock seconds when the loop started; 0: not started
   void Reset();

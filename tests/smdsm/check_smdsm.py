@@ -239,6 +239,11 @@ def case_usage():
     p = run(["--transient", "--time-limit", "0.3"], d, expect_rc=3)
     if "NOT steady" not in p.stdout or "no steady state" not in p.stderr:
         fail("an unsteady answer is not marked:\n" + p.stdout + p.stderr)
+    # A start the library does not take from the steady state (behind the
+    # dummy bar): the calculation runs instead, and says so.
+    p = run(MESH + ["--mode", "2", "--time-limit", "0.3"], d, expect_rc=3)
+    if "running the calculation instead" not in p.stderr or "NOT steady" not in p.stdout:
+        fail("a start behind the dummy bar is not run:\n" + p.stdout + p.stderr)
     # A mesh the library refuses: its default count, said on stderr.
     p = run(["--mesh", "2,5,100"], d)
     if "out of bounds" not in p.stderr or "Mesh 32 x 5 x 100" not in p.stdout:

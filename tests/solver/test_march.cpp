@@ -496,7 +496,7 @@ TEST(SteadyStartLibrary, BuiltinCasterSteadyAtOnceAndStoredFieldWins) {
     EXPECT_EQ(0, SmGetRunStatistics(v, SM_STAT_START_FIELD + 1));
     return v[SM_STAT_START_FIELD];
   };
-  EXPECT_EQ(1, startField());
+  EXPECT_EQ(SM_START_STEADY_STATE, startField());
   auto recommended = [](int loop) {
     double info[22] = {};
     EXPECT_EQ(0, SmGetCoolingLoopInfo(loop, info));
@@ -533,7 +533,7 @@ TEST(SteadyStartLibrary, BuiltinCasterSteadyAtOnceAndStoredFieldWins) {
     const sm::TKontiModel* k = sm::Library().InitData->VKontiModel;
     ASSERT_NE(nullptr, k);
     EXPECT_FALSE(k->SteadyStart());
-    EXPECT_EQ(2, startField());
+    EXPECT_EQ(SM_START_STORED_FIELD, startField());
     for (int c : {0, 7, 1234, 5000, 77777}) {
       const int i = c / (nh * nz), j = c / nz % nh, kk = c % nz;
       EXPECT_EQ(E[static_cast<std::size_t>(c)], k->EEE(i + 1, j + 1, kk + 1)) << c;

@@ -177,10 +177,14 @@ SteadyState BuildSteady(const Options& o, const std::string& label) {
     st.stalled = true;
     return st;
   }
-  double v[SM_STAT_START_FIELD + 1] = {};
-  SmGetRunStatistics(v, SM_STAT_START_FIELD + 1);
-  st.steady = v[SM_STAT_START_FIELD] == 1;
+  st.steady = StartField() == SM_START_STEADY_STATE;
   return st;
+}
+
+int StartField() {
+  double v[SM_STAT_START_FIELD + 1] = {};
+  if (SmGetRunStatistics(v, SM_STAT_START_FIELD + 1) != 0) return -1;
+  return static_cast<int>(v[SM_STAT_START_FIELD]);
 }
 
 bool StoreField(const Options& o, const std::filesystem::path& written, const std::string& to) {

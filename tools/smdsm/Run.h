@@ -65,6 +65,10 @@ SteadyState RunToSteady(const Plant& plant, const Options& o, double speed, cons
 // steady: the library found that steady state; stalled: no calculation.
 SteadyState BuildSteady(const Options& o, const std::string& label);
 
+// What the calculation built last started from (SM_STAT_START_FIELD); -1
+// when the library does not say.
+int StartField();
+
 // Runs the built calculation until it has written its enthalpy field to
 // `written` (the library's restart file) and copies that to `to`; false with
 // a message on stderr when it cannot.

@@ -142,14 +142,19 @@ int Run(Options& o) {
   // process data when it builds a calculation without a stored field: one
   // build per speed, read before the thread runs, so the answer does not
   // depend on how the machine's load interleaves the steps and the passes.
-  // A stored field (--restart) or --transient runs the calculation instead
-  // until its results stop moving.
+  // A stored field (--restart), --transient, or a start the library did not
+  // take from the steady state (operation modes without a full strand, a
+  // configuration that asks for the uniform start) run the calculation
+  // instead until its results stop moving, from the first such speed on.
   const bool transient = o.transient || !o.restart.empty();
+  const std::size_t count = o.speeds.size();
+  std::size_t first = 0;  // the first speed the calculation runs for
+  bool startSteady = false;
   std::vector<Results> rows;
   if (!transient) {
-    for (std::size_t s = 0; s < o.speeds.size(); ++s) {
-      const double speed = o.speeds[s];
-      if (s > 0) {
+    for (; first < count; ++first) {
+      const double speed = o.speeds[first];
+      if (first > 0) {
         SmDoneThread();
         feed = FeedSpeed(plant, o, speed, castTemp);
         fs::remove(work.RestartFile(), ec);
@@ -157,27 +162,32 @@ int Run(Options& o) {
       char label[32];
       std::snprintf(label, sizeof label, "%.2f m/min", speed);
       const SteadyState st = BuildSteady(o, label);
-      if (st.stalled) {
-        std::fprintf(stderr, "smdsm: the calculation could not be built (see the event log)\n");
-        return kFailed;
+      if (st.stalled) return kFailed;
+      if (!st.steady) {
+        std::fprintf(stderr,
+                     "smdsm: the library did not start from the steady state at %.2f m/min (see the event log); "
+                     "running the calculation instead\n",
+                     speed);
+        break;
       }
       Results r = Collect(plant, o, feed);
-      r.steady = st.steady;
+      r.steady = true;
       r.wallSeconds = st.wallSeconds;
-      if (!st.steady)
-        std::fprintf(stderr,
-                     "smdsm: no steady state at %.2f m/min: the library started from the cast temperature "
-                     "everywhere (see the event log; --transient runs the strand instead)\n",
-                     speed);
       if (r.liquidAtEnd) std::fprintf(stderr, "smdsm: liquid at the end of the machine at %.2f m/min\n", speed);
       rows.push_back(std::move(r));
     }
-    // The restart file is written by the running calculation.
-    if (!o.saveRestart.empty() && !StoreField(o, work.RestartFile(), o.saveRestart)) return kFailed;
-    SmStopThread();
-    SmDoneThread();
+    if (first == count) {
+      // The restart file is written by the running calculation.
+      if (!o.saveRestart.empty() && !StoreField(o, work.RestartFile(), o.saveRestart)) return kFailed;
+      SmStopThread();
+      SmDoneThread();
+    } else if (const int started = SmStartThread(); started != 0) {
+      std::fprintf(stderr, "smdsm: the calculation could not be started (code %d, see the event log)\n", started);
+      return kFailed;
+    }
   } else {
     int started = SmInitThread();
+    startSteady = StartField() == SM_START_STEADY_STATE;
     if (started == 0) started = SmStartThread();
     if (started != 0) {
       std::fprintf(stderr, "smdsm: the calculation could not be started (code %d, see the event log)\n", started);
@@ -185,20 +195,20 @@ int Run(Options& o) {
     }
   }
 
-  for (std::size_t s = 0; transient && s < o.speeds.size(); ++s) {
+  for (std::size_t s = first; s < count; ++s) {
     const double speed = o.speeds[s];
-    if (s > 0) feed = FeedSpeed(plant, o, speed, castTemp);
+    if (s > first) feed = FeedSpeed(plant, o, speed, castTemp);
     char label[32];
     std::snprintf(label, sizeof label, "%.2f m/min", speed);
-    // Without a stored field the library starts from the steady state of the
-    // first speed; later speeds (and a stored field) need the strand to pass.
-    const SteadyState st = RunToSteady(plant, o, speed, label, s == 0 && o.restart.empty());
+    // From the library's steady state of this speed the strand need not pass
+    // the machine first; from anything else it must.
+    const SteadyState st = RunToSteady(plant, o, speed, label, s == first && startSteady);
     if (st.stalled) {
       std::fprintf(stderr, "smdsm: the calculation stopped counting (see the event log)\n");
       return kFailed;
     }
     // The last state is read from the stopped calculation.
-    if (s + 1 == o.speeds.size()) {
+    if (s + 1 == count) {
       SmStopThread();
       SmDoneThread();
     }
@@ -213,7 +223,7 @@ int Run(Options& o) {
     rows.push_back(std::move(r));
   }
 
-  if (transient && !o.saveRestart.empty()) {
+  if (first < count && !o.saveRestart.empty()) {
     fs::copy_file(work.RestartFile(), o.saveRestart, fs::copy_options::overwrite_existing, ec);
     if (ec)
       std::fprintf(stderr, "smdsm: cannot save the restart field to %s: %s\n", o.saveRestart.c_str(),
