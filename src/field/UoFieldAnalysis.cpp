@@ -13,17 +13,19 @@ namespace sm {
 
 void TTemperatureFile::Analyza(const TFlowInputs& in) {
   // 1. Temperature range of the field, kept inside the library's range.
-  Tmax = in.Tminimal;
-  Tmin = in.Tmaximal;
+  double hi = in.Tminimal, lo = in.Tmaximal;
   if (Allocated())
     for (int i = 0; i < iek; ++i)
       for (int j = 0; j < jek; ++j) {
         const double* row = Temperature3D.Row(i, j);
         for (int k = 0; k < kk; ++k) {
-          if (row[k] > Tmax) Tmax = row[k];
-          if (row[k] < Tmin) Tmin = row[k];
+          const double t = row[k];
+          hi = t > hi ? t : hi;
+          lo = t < lo ? t : lo;
         }
       }
+  Tmax = hi;
+  Tmin = lo;
   if (Tmin >= Tmax) {
     Tmax = in.Tmaximal;
     Tmin = in.Tminimal;
@@ -306,13 +308,17 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
 
   // 11. Heat content per slice and heat removed between slices (the factor 2
   // accounts for the half width).
+  // Summed column by column along the slices (the enthalpy runs along the
+  // strand in memory): each slice's sum takes its terms in the same order as
+  // a sum slice by slice would.
   const double cell = in.dw * in.dh * dz / 1e9;
-  for (int k = 0; k < nz; ++k) {
-    double sum = 0;
-    for (int i = 0; i < nw; ++i)
-      for (int j = 0; j < nh; ++j) sum += cell * EntAt(i, j, k);
-    Erezy[k] = sum;
-  }
+  double* const slices = Erezy.data();
+  std::fill(slices, slices + nz, 0.0);
+  for (int i = 0; i < nw; ++i)
+    for (int j = 0; j < nh; ++j) {
+      const double* e = &EntAt(i, j, 0);
+      for (int k = 0; k < nz; ++k) slices[k] += cell * e[k];
+    }
   for (int k = 0; k + 1 < nz; ++k) Qout[k] = std::max(0.0, 2 * (Erezy[k] - Erezy[k + 1]));
 
   // 12. Per segment. Borders past the modelled strand count as its last slice;
