@@ -13,19 +13,29 @@ namespace sm {
 
 void TTemperatureFile::Analyza(const TFlowInputs& in) {
   // 1. Temperature range of the field, kept inside the library's range.
-  double hi = in.Tminimal, lo = in.Tmaximal;
+  // Four running extremes side by side, so that each comparison need not
+  // wait for the one before (the extremes of a set do not depend on the
+  // order it is taken in; a NaN is passed over as before).
+  double hi[4] = {in.Tminimal, in.Tminimal, in.Tminimal, in.Tminimal};
+  double lo[4] = {in.Tmaximal, in.Tmaximal, in.Tmaximal, in.Tmaximal};
+  auto take = [&](int lane, double t) {
+    hi[lane] = t > hi[lane] ? t : hi[lane];
+    lo[lane] = t < lo[lane] ? t : lo[lane];
+  };
   if (Allocated())
     for (int i = 0; i < iek; ++i)
       for (int j = 0; j < jek; ++j) {
         const double* row = Temperature3D.Row(i, j);
-        for (int k = 0; k < kk; ++k) {
-          const double t = row[k];
-          hi = t > hi ? t : hi;
-          lo = t < lo ? t : lo;
-        }
+        int k = 0;
+        for (; k + 4 <= kk; k += 4) take(0, row[k]), take(1, row[k + 1]), take(2, row[k + 2]), take(3, row[k + 3]);
+        for (; k < kk; ++k) take(0, row[k]);
       }
-  Tmax = hi;
-  Tmin = lo;
+  for (int lane = 1; lane < 4; ++lane) {
+    hi[0] = hi[lane] > hi[0] ? hi[lane] : hi[0];
+    lo[0] = lo[lane] < lo[0] ? lo[lane] : lo[0];
+  }
+  Tmax = hi[0];
+  Tmin = lo[0];
   if (Tmin >= Tmax) {
     Tmax = in.Tmaximal;
     Tmin = in.Tminimal;

@@ -23,17 +23,20 @@ TEST(Analyza, TemperatureRange) {
       {1700, 900, 600, 1600, 900, 1600},   // above Tmaximal is cut
       {1300, 1000, 600, 1600, 1000, 1300},
   };
-  for (const auto& c : cases) {
-    TTemperatureFile t;
-    t.VytvorPole(Mesh(3, 3, 4, 10));
-    FillT(t, [&](int i, int, int k) { return i == 1 && k == 2 ? c.below : c.value; });
-    TFlowInputs in;
-    in.Tminimal = c.tminimal;
-    in.Tmaximal = c.tmaximal;
-    t.Analyza(in);
-    EXPECT_EQ(t.Tmin, c.expMin) << c.value << " " << c.below;
-    EXPECT_EQ(t.Tmax, c.expMax) << c.value << " " << c.below;
-  }
+  // Rows of 3, 4 and 7 nodes: the range is taken a few nodes at a time, and
+  // a row shorter than that or with a rest must give the same.
+  for (int nz : {3, 4, 7})
+    for (const auto& c : cases) {
+      TTemperatureFile t;
+      t.VytvorPole(Mesh(3, 3, nz, 10));
+      FillT(t, [&](int i, int, int k) { return i == 1 && k == 2 ? c.below : c.value; });
+      TFlowInputs in;
+      in.Tminimal = c.tminimal;
+      in.Tmaximal = c.tmaximal;
+      t.Analyza(in);
+      EXPECT_EQ(t.Tmin, c.expMin) << nz << " " << c.value << " " << c.below;
+      EXPECT_EQ(t.Tmax, c.expMax) << nz << " " << c.value << " " << c.below;
+    }
 }
 
 TEST(Analyza, FlowsByCurveForTheCastersZones) {
