@@ -327,7 +327,13 @@ void TTemperatureFile::NajdiIzoCary(const TIsolineInputs& in) {
   for (int i = 0; i < nw; ++i)
     for (int j = 0; j < nh; ++j) {
       const double* e = &EntAt(i, j, 0);
-      for (int k = 0; k < nz; ++k) slices[k] += cell * e[k];
+      int k = 0;
+      for (; k + 4 <= nz; k += 4) {
+        const double s0 = slices[k] + cell * e[k], s1 = slices[k + 1] + cell * e[k + 1];
+        const double s2 = slices[k + 2] + cell * e[k + 2], s3 = slices[k + 3] + cell * e[k + 3];
+        slices[k] = s0, slices[k + 1] = s1, slices[k + 2] = s2, slices[k + 3] = s3;
+      }
+      for (; k < nz; ++k) slices[k] += cell * e[k];
     }
   for (int k = 0; k + 1 < nz; ++k) Qout[k] = std::max(0.0, 2 * (Erezy[k] - Erezy[k + 1]));
 
