@@ -10,6 +10,7 @@
 //    buffer, no file.
 //  - WriteRow: one trend line written to the heat's file and flushed.
 //  - UpdateTrend: ActualValue and WriteRow, what a pass at log level 2 pays.
+//  - Pass: a whole auxiliary pass after an output interval of steps.
 //  - ChannelWorkbook: "VirValue.xlsx" with 1007 rows (SmInit, heat change).
 // Counters: allocs (heap allocations per iteration; the trend line must make
 // none) and, for the trend work, pct_of_step (its time in percent of the
@@ -209,6 +210,22 @@ void WriteRows(benchmark::State& state, bool withValues) {
 void BM_WriteRow(benchmark::State& state) { WriteRows(state, false); }
 void BM_UpdateTrend(benchmark::State& state) { WriteRows(state, true); }
 
+// A whole auxiliary pass on the field of the output step before it (the
+// eight time steps of an output interval are not timed): the analysis, the
+// boundary conditions, the host's arrays, the trend and the publication.
+// Its CPU is what the pass takes from the calculation's processor, or from
+// its sibling's.
+void BM_Pass(benchmark::State& state) {
+  if (!Lib().ok()) return state.SkipWithError("library not prepared");
+  sm::TKontiModel& k = Lib().Calc();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 8; ++i) k.DoStep();
+    state.ResumeTiming();
+    Lib().Pass();
+  }
+}
+
 void BM_ChannelWorkbook(benchmark::State& state) {
   if (!Lib().ok()) return state.SkipWithError("library not prepared");
   for (auto _ : state) Lib().Channels().WriteCfgXLS("VirValue.xlsx");
@@ -242,6 +259,7 @@ BENCHMARK(BM_ActualValue)->Unit(benchmark::kMicrosecond)->Repetitions(3)->Comput
 BENCHMARK(BM_TrendLine)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_WriteRow)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_UpdateTrend)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Pass)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ChannelWorkbook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
