@@ -103,9 +103,9 @@ int Run(Options& o) {
 
   // What-if answers on the built-in caster are read on a mesh that resolves
   // the shell in the mould: twice the library's nodes through the thickness
-  // (the mould-exit shell within 1.5 mm of a mesh twice as fine again, where
-  // the library's real-time mesh reads it 3-4 mm thin). A workbook's mesh is
-  // the plant's and stays.
+  // (the mould-exit shell within 1.5 mm of a mesh twice as fine again; the
+  // library's real-time mesh reads it 2-3 mm thinner still). A workbook's
+  // mesh is the plant's and stays.
   if (o.mesh == std::array<int, 3>{} && rc == 115) {
     SmDimensionRecord d{};
     if (SmGetDimension(&d) == 0 && d.nh < kWhatIfThicknessNodes) SmSetMesh(0, kWhatIfThicknessNodes, 0);
