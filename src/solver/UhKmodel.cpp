@@ -473,10 +473,13 @@ void TKontiModel::FillField(TPublishedField& out) {
       const std::size_t base = kernel_.Index(i, j, 0);
       double* pt = out.TemperatureRow(i, j);
       double* pe = out.EnthalpyRow(i, j);
-      for (int k = 0; k < nz; ++k) pe[k] = E[base + static_cast<std::size_t>(k)];
-      for (int k = 0; k < steelFrom; ++k) pt[k] = marker;
-      for (int k = steelFrom; k < steelTo; ++k) pt[k] = T[base + static_cast<std::size_t>(k)];
-      for (int k = std::max(steelTo, steelFrom); k < nz; ++k) pt[k] = marker;
+      // Whole rows at a time (the library's block copy, not a loop of
+      // single values).
+      std::copy(E + base, E + base + static_cast<std::size_t>(nz), pe);
+      std::fill(pt, pt + steelFrom, marker);
+      std::copy(T + base + static_cast<std::size_t>(steelFrom), T + base + static_cast<std::size_t>(steelTo),
+                pt + steelFrom);
+      std::fill(pt + std::max(steelTo, steelFrom), pt + nz, marker);
     }
   }
 }
