@@ -9,6 +9,10 @@
 
 using namespace sm;
 
+static_assert(TRunStatistics::StartUniform == static_cast<int>(SM_START_UNIFORM) &&
+              TRunStatistics::StartSteadyState == static_cast<int>(SM_START_STEADY_STATE) &&
+              TRunStatistics::StartStoredField == static_cast<int>(SM_START_STORED_FIELD));
+
 extern "C" {
 
 SM_API int32_t SM_CALL SmGetRunStatistics(double* Values, int32_t Count) {

@@ -149,9 +149,10 @@ struct TRunStatistics {
   std::atomic<double> Passes{0}, PassCpu{0}, PassLockTime{0}, PassLockMax{0};
   std::atomic<double> Dumps{0}, StepThreads{0};
   // What the calculation started from, as SmStartField in the public
-  // header: 0 the cast temperature everywhere, 1 the steady state of the
-  // strand, 2 a stored field.
-  std::atomic<double> StartField{0};
+  // header: the cast temperature everywhere, the steady state of the strand,
+  // a stored field.
+  static constexpr double StartUniform = 0, StartSteadyState = 1, StartStoredField = 2;
+  std::atomic<double> StartField{StartUniform};
   std::atomic<double> LoopStart{0};  // steady-clock seconds when the loop started; 0: not started
   void Reset();
   static void Add(std::atomic<double>& a, double v) { a.fetch_add(v, std::memory_order_relaxed); }

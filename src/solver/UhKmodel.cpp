@@ -267,10 +267,10 @@ void TKontiModel::StartSteady() {
   const std::size_t cells = kernel_.Cells();
   const double e0 = EPnula;
   std::atomic<double>& startField = ResultsBoard().Statistics().StartField;
-  startField.store(2, std::memory_order_relaxed);
+  startField.store(TRunStatistics::StartStoredField, std::memory_order_relaxed);
   for (std::size_t c = 0; c < cells; ++c)
     if (E[c] != e0) return;
-  startField.store(0, std::memory_order_relaxed);
+  startField.store(TRunStatistics::StartUniform, std::memory_order_relaxed);
   const double speed = vmpm;
   const int mode = facts_.OperationMode;
   std::string why;
@@ -342,7 +342,7 @@ void TKontiModel::StartSteady() {
     peers_->Analyse();
     peers_->PreparedField();
     steadyStart_ = true;
-    startField.store(1, std::memory_order_relaxed);
+    startField.store(TRunStatistics::StartSteadyState, std::memory_order_relaxed);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     LogModelEvent(KindMessage, 119,
                   Format("Start field: steady state of the strand at %.3f m/min (%d marches, %d passes, %.0f ms)",

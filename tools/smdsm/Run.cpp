@@ -187,17 +187,16 @@ int StartField() {
   return static_cast<int>(v[SM_STAT_START_FIELD]);
 }
 
-bool StoreField(const Options& o, const std::filesystem::path& written, const std::string& to) {
-  namespace fs = std::filesystem;
+bool WriteStoredField(const Options& o, const std::filesystem::path& written) {
   using Clock = std::chrono::steady_clock;
   std::error_code ec;
-  fs::remove(written, ec);
+  std::filesystem::remove(written, ec);
   if (const int rc = SmStartThread(); rc != 0) {
     std::fprintf(stderr, "smdsm: the calculation could not be started to save its field (code %d)\n", rc);
     return false;
   }
   const auto start = Clock::now();
-  while (!fs::exists(written, ec)) {
+  while (!std::filesystem::exists(written, ec)) {
     if (std::chrono::duration<double>(Clock::now() - start).count() > o.timeLimit) {
       std::fprintf(stderr, "smdsm: the calculation wrote no field to save within %.0f s\n", o.timeLimit);
       return false;
@@ -206,11 +205,6 @@ bool StoreField(const Options& o, const std::filesystem::path& written, const st
   }
   SmStopThread();
   SmDoneThread();
-  fs::copy_file(written, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    std::fprintf(stderr, "smdsm: cannot save the restart field to %s: %s\n", to.c_str(), ec.message().c_str());
-    return false;
-  }
   return true;
 }
 

@@ -70,9 +70,9 @@ SteadyState BuildSteady(const Options& o, const std::string& label);
 int StartField();
 
 // Runs the built calculation until it has written its enthalpy field to
-// `written` (the library's restart file) and copies that to `to`; false with
-// a message on stderr when it cannot.
-bool StoreField(const Options& o, const std::filesystem::path& written, const std::string& to);
+// `written` (the library's restart file), then ends it; false with a message
+// on stderr when it cannot.
+bool WriteStoredField(const Options& o, const std::filesystem::path& written);
 
 // Reads every result of the last analysis and the field's cuts.
 Results Collect(const Plant& plant, const Options& o, const Feed& feed);

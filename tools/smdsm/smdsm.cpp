@@ -178,7 +178,7 @@ int Run(Options& o) {
     }
     if (first == count) {
       // The restart file is written by the running calculation.
-      if (!o.saveRestart.empty() && !StoreField(o, work.RestartFile(), o.saveRestart)) return kFailed;
+      if (!o.saveRestart.empty() && !WriteStoredField(o, work.RestartFile())) return kFailed;
       SmStopThread();
       SmDoneThread();
     } else if (const int started = SmStartThread(); started != 0) {
@@ -223,7 +223,7 @@ int Run(Options& o) {
     rows.push_back(std::move(r));
   }
 
-  if (first < count && !o.saveRestart.empty()) {
+  if (!o.saveRestart.empty()) {
     fs::copy_file(work.RestartFile(), o.saveRestart, fs::copy_options::overwrite_existing, ec);
     if (ec)
       std::fprintf(stderr, "smdsm: cannot save the restart field to %s: %s\n", o.saveRestart.c_str(),
